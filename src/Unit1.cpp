@@ -1,0 +1,159 @@
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+
+#include "BuildSettings.h"
+#include "vcl/Classes.h"
+#include "vcl/ShellApi.h"
+
+TForm1 *Form1 = nullptr;
+std::vector<QByteArray> FilePaths(1000);
+int FileCount = 0;
+
+namespace {
+
+const QByteArray CatalogueFolder = QByteArrayLiteral("files");
+
+// Names count characters, not UTF-16 units.
+bool IsLongEnough(const QString &name)
+{
+    if (name.size() >= 6) // two units a character at most
+        return true;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (!name[i].isLowSurrogate())
+            ++characters;
+    return characters >= 3;
+}
+
+void AddPath(const QByteArray &path)
+{
+    if (size_t(FileCount) < FilePaths.size())
+        FilePaths[size_t(FileCount)] = path;
+    else
+        FilePaths.push_back(path);
+    ++FileCount;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : vcl::TForm(parent)
+{
+    setupUi(this);
+    InitLayout();
+}
+
+void TForm1::FormCreate()
+{
+    ScanCatalogue();
+}
+
+void TForm1::ScanCatalogue()
+{
+    FileCount = 0;
+    std::vector<vcl::TSearchRec> entries;
+    if (!vcl::ListFolder(CatalogueFolder, entries)) {
+        vcl::ShowMessage(QStringLiteral("Невозможно открыть папку files"));
+        vcl::Application->Halt(1);
+    }
+    ListBox1->Clear();
+    ListBox1->BeginUpdate();
+    const bool filling = ComboBox1->count() == 0;
+    for (const vcl::TSearchRec &entry : entries) {
+        if (!IsLongEnough(entry.Name))
+            continue;
+        if (vcl::IsFolder(CatalogueFolder + "//" + entry.Bytes)) {
+            if (filling)
+                ComboBox1->AddItem(entry.Name);
+            if (ComboBox1->currentIndex() < 0 || entry.Name.contains(ComboBox1->currentText()))
+                ScanSection(entry);
+        } else {
+            // Listed whatever the search; its own path keeps every later line paired.
+            ListBox1->Add(entry.Name);
+            AddPath(entry.Bytes);
+        }
+    }
+    ListBox1->EndUpdate();
+}
+
+void TForm1::ScanSection(const vcl::TSearchRec &section)
+{
+    std::vector<vcl::TSearchRec> entries;
+    if (!vcl::ListFolder(CatalogueFolder + "//" + section.Bytes, entries))
+        return;
+    const QString search = Edit1->text();
+    const QByteArray prefix = section.Bytes + "//";
+    for (const vcl::TSearchRec &entry : entries) {
+        if (!IsLongEnough(entry.Name))
+            continue;
+        if (search.isEmpty() || entry.Name.contains(search)) {
+            ListBox1->Add(entry.Name);
+            AddPath(prefix + entry.Bytes);
+        }
+    }
+}
+
+void TForm1::BitBtn1Click()
+{
+    ScanCatalogue();
+}
+
+void TForm1::BitBtn2Click()
+{
+    Edit1->clear();
+    BitBtn1Click();
+}
+
+void TForm1::ComboBox1Change()
+{
+    ScanCatalogue();
+}
+
+void TForm1::ListBox1Click()
+{
+    const int line = ListBox1->ItemIndex();
+    if (line < 0 || line >= FileCount)
+        return;
+    const QByteArray path = CatalogueFolder + '/' + FilePaths[size_t(line)];
+    vcl::TStringList lines;
+    lines.LoadFromFile(path, vcl::DecodePath(path));
+    Memo1->AssignLines(lines);
+}
+
+void TForm1::N3Click()
+{
+    vcl::Application->Minimize();
+}
+
+void TForm1::N4Click()
+{
+    vcl::Application->Terminate();
+}
+
+void TForm1::N6Click()
+{
+    vcl::ShellOpen(QStringLiteral("http://" KESTRUNE_SITE_HOST "/soft/kestrune-solutions.html"));
+}
+
+void TForm1::N9Click()
+{
+    Form5->ShowModal();
+}
+
+void TForm1::N7Click()
+{
+    Form2->ShowModal();
+}
+
+void TForm1::N8Click()
+{
+    Form3->ShowModal();
+}
+
+void TForm1::N5Click()
+{
+    Form4->ShowModal();
+}

@@ -1,0 +1,57 @@
+#include "vcl/Classes.h"
+
+#include "vcl/FileSystem.h"
+#include "vcl/SysUtils.h"
+#include "vcl/TextCodec.h"
+
+#include <new>
+
+namespace vcl {
+
+void TStringList::LoadFromFile(const QByteArray &path, const QString &shownPath)
+{
+    try {
+        // One character of room for the break that a last line may lack, so the text is
+        // decoded once and never copied.
+        SetText(DecodeText(ReadWholeFile(path, shownPath), 1));
+    } catch (const std::bad_alloc &) {
+        throw EFOpenError(shownPath);
+    }
+}
+
+void TStringList::SetText(QString text)
+{
+    if (text.contains(QLatin1Char('\r'))) {
+        // Breaks only ever shrink, so they are rewritten in place.
+        QChar *data = text.data();
+        const qsizetype size = text.size();
+        qsizetype out = 0;
+        for (qsizetype in = 0; in < size; ++in) {
+            if (data[in] == QLatin1Char('\r')) {
+                data[out++] = QLatin1Char('\n');
+                if (in + 1 < size && data[in + 1] == QLatin1Char('\n'))
+                    ++in;
+            } else {
+                data[out++] = data[in];
+            }
+        }
+        text.truncate(out);
+    }
+    if (!text.isEmpty() && text.back() != QLatin1Char('\n'))
+        text.append(QLatin1Char('\n'));
+    text_ = std::move(text);
+}
+
+int TStringList::Count() const
+{
+    return int(text_.count(QLatin1Char('\n')));
+}
+
+QStringList TStringList::Lines() const
+{
+    QStringList lines = text_.split(QLatin1Char('\n'));
+    lines.removeLast(); // the empty remainder after the last break
+    return lines;
+}
+
+} // namespace vcl

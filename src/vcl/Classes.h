@@ -1,0 +1,28 @@
+#pragma once
+// A list of text lines, loaded whole from a file.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vcl {
+
+class TStringList {
+public:
+    // Reads the whole file and cuts it into lines; raises EFOpenError when it cannot be read.
+    // path is the file system's bytes; shownPath is how an error names it.
+    void LoadFromFile(const QByteArray &path, const QString &shownPath);
+
+    // Cuts text into lines: CR LF is one break, any other CR or LF one break each, and a last
+    // line without a break is still a line.
+    void SetText(QString text);
+
+    // The lines, each followed by the platform's line break ("\n"). Shares the list's storage.
+    const QString &Text() const { return text_; }
+    int Count() const;
+    QStringList Lines() const;
+
+private:
+    QString text_; // every line ends in '\n'
+};
+
+} // namespace vcl

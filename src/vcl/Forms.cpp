@@ -1,0 +1,279 @@
+#include "vcl/Forms.h"
+
+#include "vcl/StdCtrls.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace vcl {
+
+TApplication *Application = nullptr;
+
+namespace {
+
+void RaiseLayoutError(const QString &message)
+{
+    qWarning("Layout error: %s", qPrintable(message));
+    throw Exception(message);
+}
+
+void ShowBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, Application ? Application->Title() : QString(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+// ---- TForm ----
+
+TForm::TForm(QWidget *parent) : QMainWindow(parent) {}
+
+void TForm::InitLayout()
+{
+    const int clientWidth = property("ClientWidth").toInt();
+    const int clientHeight = property("ClientHeight").toInt();
+    if (clientWidth > 0 && clientHeight > 0 && centralWidget()) {
+        centralWidget()->setFixedSize(clientWidth, clientHeight);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+    const QVariant color = property("Color");
+    if (color.isValid()) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor(color.toString()));
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+
+    if (property("BorderStyle").toString() == QLatin1String("bsToolWindow")) {
+        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowCloseButtonHint);
+    }
+    const QVariant alpha = property("AlphaBlendValue");
+    if (alpha.isValid())
+        setWindowOpacity(alpha.toInt() / 255.0);
+
+    QList<QWidget *> widgets = findChildren<QWidget *>();
+    widgets.prepend(this);
+    for (QWidget *widget : std::as_const(widgets)) {
+        const int height = widget->property("FontHeight").toInt();
+        if (height > 0) {
+            QFont font = widget->font();
+            font.setPixelSize(height);
+            widget->setFont(font);
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (button->property("Default").toBool())
+                defaultButton_ = button;
+            if (button->property("Cancel").toBool())
+                cancelButton_ = button;
+        }
+    }
+
+    onCreate_ = property("OnCreate").toString();
+    if (!onCreate_.isEmpty() && metaObject()->indexOfSlot(qPrintable(onCreate_ + QLatin1String("()"))) < 0)
+        RaiseLayoutError(QStringLiteral("%1: OnCreate names no handler %2").arg(objectName(), onCreate_));
+    for (QObject *child : findChildren<QObject *>())
+        BindEvents(child);
+}
+
+void TForm::BindEvents(QObject *source)
+{
+    for (const char *event : {"OnClick", "OnChange", "OnCreate"}) {
+        const QString handler = source->property(event).toString();
+        if (!handler.isEmpty())
+            Connect(source, event, handler);
+    }
+}
+
+void TForm::Connect(QObject *source, const char *event, const QString &handler)
+{
+    const int index = metaObject()->indexOfSlot(qPrintable(handler + QLatin1String("()")));
+    if (index < 0)
+        RaiseLayoutError(QStringLiteral("%1.%2 names no handler %3").arg(source->objectName(), QLatin1String(event), handler));
+
+    const auto call = [this, index] { InvokeGuarded(index); };
+    const QByteArray name(event);
+    bool bound = false;
+    if (name == "OnClick") {
+        if (auto *button = qobject_cast<QAbstractButton *>(source))
+            bound = connect(button, &QAbstractButton::clicked, this, call);
+        else if (auto *action = qobject_cast<QAction *>(source))
+            bound = connect(action, &QAction::triggered, this, call);
+        else if (auto *list = qobject_cast<TListBox *>(source))
+            bound = connect(list, &TListBox::Click, this, call);
+        else if (auto *image = qobject_cast<TImage *>(source))
+            bound = connect(image, &TImage::Click, this, call);
+    } else if (name == "OnChange") {
+        if (auto *combo = qobject_cast<QComboBox *>(source))
+            bound = connect(combo, qOverload<int>(&QComboBox::activated), this, call);
+    }
+    if (!bound)
+        RaiseLayoutError(QStringLiteral("%1 has no event %2").arg(source->objectName(), QLatin1String(event)));
+}
+
+void TForm::InvokeGuarded(int methodIndex)
+{
+    // Called through the form's own meta-call, so an exception only unwinds the program's code.
+    Guarded([&] {
+        void *args[] = {nullptr};
+        qt_metacall(QMetaObject::InvokeMetaMethod, methodIndex, args);
+    });
+}
+
+void TForm::DoCreate()
+{
+    if (!onCreate_.isEmpty())
+        InvokeGuarded(metaObject()->indexOfSlot(qPrintable(onCreate_ + QLatin1String("()"))));
+}
+
+void TForm::ShowModal()
+{
+    if (isVisible())
+        throw Exception(QStringLiteral("Cannot make a visible window modal"));
+    setWindowModality(Qt::ApplicationModal);
+    if (TForm *owner = Application ? Application->MainForm() : nullptr; owner && owner != this) {
+        winId();
+        windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    QEventLoop loop;
+    connect(this, &TForm::Hidden, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    setWindowModality(Qt::NonModal);
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // A focused button takes Enter itself; otherwise the default button does.
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        QAbstractButton *target = focused ? focused : defaultButton_.data();
+        if (target && target->isVisible() && target->isEnabled()) {
+            target->click();
+            return;
+        }
+    }
+    if (plain && key == Qt::Key_Escape && cancelButton_ && cancelButton_->isVisible() && cancelButton_->isEnabled()) {
+        cancelButton_->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (Application && Application->MainForm() == this) {
+        event->accept();
+        Application->Terminate();
+        return;
+    }
+    event->ignore();
+    hide();
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    PlaceOnScreen();
+    const QString active = property("ActiveControl").toString();
+    if (auto *control = active.isEmpty() ? nullptr : findChild<QWidget *>(active))
+        control->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::PlaceOnScreen()
+{
+    const QString position = property("Position").toString();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || position.isEmpty())
+        return;
+    const QRect area = position == QLatin1String("poDesktopCenter") ? screen->virtualGeometry()
+                                                                     : screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}
+
+void TForm::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous())
+        emit Hidden();
+}
+
+// ---- TApplication ----
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication()
+{
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        delete it->data();
+}
+
+void TApplication::Initialize()
+{
+    // The layouts name the Windows faces; these are their metric-compatible stand-ins.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.svg")));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Run()
+{
+    if (mainForm_)
+        mainForm_->show();
+    QApplication::exec();
+}
+
+void TApplication::Minimize()
+{
+    for (const QPointer<TForm> &form : forms_)
+        if (form && form->isVisible())
+            form->showMinimized();
+}
+
+void TApplication::Terminate()
+{
+    QCoreApplication::quit();
+}
+
+void TApplication::Halt(int status)
+{
+    std::exit(status);
+}
+
+void TApplication::ShowException(const Exception &error)
+{
+    ShowBox(QMessageBox::Critical, ErrorBoxText(error.Message()));
+}
+
+void ShowMessage(const QString &text)
+{
+    ShowBox(QMessageBox::NoIcon, text);
+}
+
+} // namespace vcl

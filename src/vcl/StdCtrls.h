@@ -1,0 +1,113 @@
+#pragma once
+// The controls of the platform layer that plain Qt widgets do not cover.
+#include <QComboBox>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QWidget>
+
+class QStringListModel;
+
+namespace vcl {
+
+class TStringList;
+
+// A list of text lines with a fixed item height. Its Click event fires when the user clicks a
+// line or moves the selection with the keyboard, not when the program selects a line.
+// Lines added between BeginUpdate and EndUpdate reach the view in one batch.
+class TListBox : public QListView {
+    Q_OBJECT
+    Q_PROPERTY(int itemHeight READ itemHeight WRITE setItemHeight)
+
+public:
+    explicit TListBox(QWidget *parent = nullptr);
+
+    void Clear();
+    void BeginUpdate() { ++updating_; }
+    void Add(const QString &line);
+    void EndUpdate();
+
+    int Count() const;
+    QString Item(int index) const;
+    QStringList Items() const;
+    int ItemIndex() const; // -1 when no line is selected
+    void SetItemIndex(int index);
+
+    int itemHeight() const { return itemHeight_; }
+    void setItemHeight(int height);
+
+signals:
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QStringListModel *model_;
+    QStringList pending_;
+    int updating_ = 0;
+    int itemHeight_ = 13;
+};
+
+// A multi-line text box. Its lines can be centred, and unless wantReturns is set it leaves
+// Enter to the form, so the default button gets it.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment)
+    Q_PROPERTY(bool wantReturns READ wantReturns WRITE setWantReturns)
+
+public:
+    explicit TMemo(QWidget *parent = nullptr);
+
+    // Replaces the whole text with the list's lines and shows it from the first line.
+    void AssignLines(const TStringList &lines);
+
+    Qt::Alignment alignment() const;
+    void setAlignment(Qt::Alignment alignment);
+    bool wantReturns() const { return wantReturns_; }
+    void setWantReturns(bool want) { wantReturns_ = want; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool wantReturns_ = true;
+};
+
+// A picture drawn from a vector image at the screen's resolution, stretched to the box.
+class TImage : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString picture READ picture WRITE setPicture)
+
+public:
+    explicit TImage(QWidget *parent = nullptr);
+    QString picture() const { return picture_; }
+    void setPicture(const QString &resource);
+
+signals:
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString picture_;
+    bool pressed_ = false;
+};
+
+// A drop-down list whose selection adding entries leaves alone (a plain QComboBox selects the
+// first entry added), and which drops down when the user types into it.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit TComboBox(QWidget *parent = nullptr);
+    void AddItem(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace vcl
