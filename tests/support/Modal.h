@@ -1,0 +1,40 @@
+#pragma once
+// Answers the message boxes and modal forms that the program opens during a test, which has
+// no user to close them, and records what they showed.
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    bool plainText;
+};
+
+class BoxCatcher : public QObject {
+public:
+    BoxCatcher();
+    QList<ShownBox> boxes;
+    // Called for a modal window that is not a message box; it must hide it.
+    std::function<void(QWidget *)> onModalForm;
+
+private:
+    void Poll();
+    QTimer timer_;
+};
+
+// Fails the test loudly (abort) if the guarded scope takes longer than the limit: a hang in
+// the GUI thread stops every timer, so only another thread can notice it.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds, const char *what);
+    ~Watchdog();
+
+private:
+    struct State;
+    State *state_;
+};

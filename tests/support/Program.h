@@ -1,0 +1,31 @@
+#pragma once
+// Starts the program inside a test process as its entry point does, minus the message loop.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+
+#include <memory>
+
+inline std::unique_ptr<vcl::TApplication> StartProgram()
+{
+    auto application = std::make_unique<vcl::TApplication>();
+    vcl::Application = application.get();
+    application->Initialize();
+    application->SetTitle(QStringLiteral("Kestrune Solutions"));
+    application->CreateForm(Form1);
+    application->CreateForm(Form2);
+    application->CreateForm(Form3);
+    application->CreateForm(Form4);
+    application->CreateForm(Form5);
+    return application;
+}
+
+inline QStringList Paths()
+{
+    QStringList paths;
+    for (int i = 0; i < FileCount; ++i)
+        paths << QString::fromLatin1(FilePaths[size_t(i)].toPercentEncoding("/"));
+    return paths;
+}

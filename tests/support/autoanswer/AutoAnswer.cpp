@@ -1,0 +1,136 @@
+// A Qt generic plugin that drives the real executable in tests, which have no display and no
+// user. Loaded with QT_PLUGIN_PATH=<dir> QT_QPA_GENERIC_PLUGINS=kestruneautoanswer, it
+//  - writes a line to $KESTRUNE_TEST_LOG for every top-level window shown ("show <name>") and
+//    every message box ("box <title>|<icon>|<text>"), then presses the message box's OK;
+//  - once the main window is shown, runs the steps of $KESTRUNE_TEST_SCRIPT one per tick,
+//    separated by ';':  trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>
+//    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>  rmtree:<path>
+//    close:<form>
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+class Driver : public QObject {
+public:
+    Driver()
+    {
+        log_.setFileName(qEnvironmentVariable("KESTRUNE_TEST_LOG"));
+        if (!log_.fileName().isEmpty())
+            log_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        const QString script = qEnvironmentVariable("KESTRUNE_TEST_SCRIPT");
+        steps_ = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // Created while the application object is being built: watch its windows from now on.
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(&timer_, &QTimer::timeout, this, &Driver::Tick);
+        timer_.start(40);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow() && !qobject_cast<QMessageBox *>(watched)) {
+            Write(QStringLiteral("show ") + watched->objectName());
+            if (watched->objectName() == QLatin1String("TForm1"))
+                mainShown_ = true;
+        }
+        return false;
+    }
+
+private:
+    void Tick()
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            if (!box->isVisible())
+                return;
+            Write(QStringLiteral("box %1|%2|%3").arg(box->windowTitle()).arg(int(box->icon())).arg(box->text()));
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (mainShown_ && next_ < steps_.size()) {
+            const QString step = steps_.at(next_++);
+            // A step may open a modal window; later steps then run inside its loop.
+            QTimer::singleShot(0, this, [this, step] { Run(step); });
+        }
+    }
+
+    QWidget *Form(const QString &name)
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == name)
+                return window;
+        return nullptr;
+    }
+
+    void Run(const QString &step)
+    {
+        Write(QStringLiteral("step ") + step);
+        const QString verb = step.section(QLatin1Char(':'), 0, 0);
+        const QString arg = step.section(QLatin1Char(':'), 1);
+        const QStringList parts = arg.split(QLatin1Char('/'));
+        QWidget *form = Form(parts.value(0));
+        if (verb == QLatin1String("trigger")) {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *action = window->findChild<QAction *>(arg)) {
+                    action->trigger();
+                    return;
+                }
+        } else if (verb == QLatin1String("click") && form) {
+            if (auto *button = form->findChild<QAbstractButton *>(parts.value(1)))
+                button->click();
+        } else if (verb == QLatin1String("text") && form) {
+            if (auto *edit = form->findChild<QLineEdit *>(parts.value(1)))
+                edit->setText(parts.mid(2).join(QLatin1Char('/')));
+        } else if (verb == QLatin1String("select")) {
+            if (QWidget *main = Form(QStringLiteral("TForm1")))
+                if (auto *list = main->findChild<QListView *>(QStringLiteral("ListBox1"))) {
+                    list->setFocus();
+                    list->setCurrentIndex(list->model()->index(arg.toInt(), 0));
+                    QMetaObject::invokeMethod(list, "Click");
+                }
+        } else if (verb == QLatin1String("key") && form) {
+            if (auto *control = form->findChild<QWidget *>(parts.value(1))) {
+                QKeyEvent press(QEvent::KeyPress, parts.value(2).toInt(), Qt::NoModifier);
+                QCoreApplication::sendEvent(control, &press);
+            }
+        } else if (verb == QLatin1String("rmtree")) {
+            QDir(arg).removeRecursively();
+        } else if (verb == QLatin1String("close") && form) {
+            form->close();
+        }
+    }
+
+    void Write(const QString &line)
+    {
+        if (log_.isOpen())
+            log_.write((line + QLatin1Char('\n')).toUtf8());
+    }
+
+    QFile log_;
+    QStringList steps_;
+    qsizetype next_ = 0;
+    QTimer timer_;
+    bool mainShown_ = false;
+};
+
+} // namespace
+
+class AutoAnswerPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "autoanswer.json")
+
+public:
+    QObject *create(const QString &, const QString &) override { return new Driver; }
+};
+
+#include "AutoAnswer.moc"

@@ -1,0 +1,159 @@
+// The catalogue scan: what the list shows and which path stands behind each line.
+#include "Catalogue.h"
+#include "Program.h"
+
+#include <QtTest>
+
+class CatalogueTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void listsWhatTheCatalogueHolds_data();
+    void listsWhatTheCatalogueHolds();
+    void moreThanAThousandMatchesAreAllListedAndPaired();
+    void chooserIsFilledOnceByTheFirstScanThatFindsSections();
+    void scanKeepsTheViewerTextAndDropsTheSelection();
+    void clearButtonEmptiesTheSearchAndListsEverything();
+
+private:
+    std::unique_ptr<CatalogueFixture> empty_;
+    std::unique_ptr<vcl::TApplication> application_;
+};
+
+void CatalogueTest::initTestCase()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
+    empty_ = std::make_unique<CatalogueFixture>();
+    empty_->Folder("files");
+    application_ = StartProgram();
+}
+
+void CatalogueTest::cleanupTestCase()
+{
+    application_.reset();
+    empty_.reset();
+}
+
+void CatalogueTest::listsWhatTheCatalogueHolds_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("paths"); // percent-encoded bytes
+
+    QTest::newRow("an empty catalogue gives an empty list") << QByteArray("files/") << QString() << QStringList() << QStringList();
+    QTest::newRow("names shorter than three characters are skipped with all they hold")
+        << QByteArray("files/|files/PC/|files/PC/Game.txt|files/RPG/|files/RPG/ab|files/RPG/abc|files/RPG/Ъx|files/ab")
+        << QString() << QStringList{"abc"} << QStringList{"RPG//abc"};
+    QTest::newRow("Cyrillic search is case-sensitive")
+        << QByteArray("files/|files/RPG/|files/RPG/Игра.txt|files/RPG/Моя игра.txt") << QStringLiteral("игра")
+        << QStringList{QStringLiteral("Моя игра.txt")} << QStringList{"RPG//%D0%9C%D0%BE%D1%8F%20%D0%B8%D0%B3%D1%80%D0%B0.txt"};
+    QTest::newRow("Latin search is case-sensitive")
+        << QByteArray("files/|files/RPG/|files/RPG/Game.txt|files/RPG/endgame.txt") << QStringLiteral("game")
+        << QStringList{"endgame.txt"} << QStringList{"RPG//endgame.txt"};
+    QTest::newRow("the extension takes part in the match")
+        << QByteArray("files/|files/RPG/|files/RPG/one.txt|files/RPG/two.doc|files/RTS/|files/RTS/three.txt") << QStringLiteral(".txt")
+        << QStringList{"one.txt", "three.txt"} << QStringList{"RPG//one.txt", "RTS//three.txt"};
+    QTest::newRow("a file in the catalogue itself is listed whatever the search")
+        << QByteArray("files/|files/readme.txt|files/RPG/|files/RPG/zzz.txt") << QStringLiteral("nothing matches")
+        << QStringList{"readme.txt"} << QStringList{"readme.txt"};
+    QTest::newRow("lines stay paired with paths after a file in the catalogue itself")
+        << QByteArray("files/|files/aaa.txt|files/bbb/|files/bbb/x1.txt|files/ccc.txt") << QString()
+        << QStringList{"aaa.txt", "x1.txt", "ccc.txt"} << QStringList{"aaa.txt", "bbb//x1.txt", "ccc.txt"};
+    QTest::newRow("a folder inside a section is listed, and nothing deeper")
+        << QByteArray("files/|files/RPG/|files/RPG/Deeper/|files/RPG/Deeper/inner.txt") << QString()
+        << QStringList{"Deeper"} << QStringList{"RPG//Deeper"};
+    QTest::newRow("a Windows-1251 name is listed readably and keeps its bytes")
+        << QByteArray("files/|files/RPG/|files/RPG/\xC8\xE3\xF0\xE0.txt") << QStringLiteral("Игра")
+        << QStringList{QStringLiteral("Игра.txt")} << QStringList{"RPG//%C8%E3%F0%E0.txt"};
+    QTest::newRow("a section's name does not match for its walkthroughs")
+        << QByteArray("files/|files/RPG/|files/RPG/Игра.txt") << QStringLiteral("RPG") << QStringList() << QStringList();
+    QTest::newRow("entries come sorted case-insensitively, ties by code points")
+        << QByteArray("files/|files/zeta/|files/zeta/b.txt|files/zeta/A.txt|files/zeta/a.txt|files/Alpha/|files/Alpha/_x.txt|files/Alpha/Z.txt|files/Mid.txt")
+        << QString() << QStringList{"Z.txt", "_x.txt", "Mid.txt", "A.txt", "a.txt", "b.txt"}
+        << QStringList{"Alpha//Z.txt", "Alpha//_x.txt", "Mid.txt", "zeta//A.txt", "zeta//a.txt", "zeta//b.txt"};
+}
+
+void CatalogueTest::listsWhatTheCatalogueHolds()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QString, search);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, paths);
+
+    CatalogueFixture fixture;
+    BuildTree(fixture, tree);
+    Form1->Edit1->setText(search);
+    QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    QCOMPARE(Form1->ListBox1->Items(), lines);
+    QCOMPARE(Paths(), paths);
+}
+
+void CatalogueTest::moreThanAThousandMatchesAreAllListedAndPaired()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/Big/");
+    for (int i = 0; i < 1500; ++i)
+        fixture.File("files/Big/walk" + QByteArray::number(i).rightJustified(4, '0') + ".txt");
+    Form1->Edit1->clear();
+    Form1->BitBtn1->click();
+    QCOMPARE(Form1->ListBox1->Count(), 1500);
+    QCOMPARE(FileCount, 1500);
+    QCOMPARE(Form1->ListBox1->Item(1499), QStringLiteral("walk1499.txt"));
+    QCOMPARE(FilePaths[1499], QByteArray("Big//walk1499.txt"));
+}
+
+void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
+{
+    CatalogueFixture fixture;
+    fixture.Folder("files");
+    TForm1 form;
+    form.DoCreate();
+    QCOMPARE(form.ComboBox1->count(), 0);
+
+    BuildTree(fixture, "files/Zeta/|files/alpha/|files/ab/|files/plain.txt|files/Zeta/one.txt");
+    form.BitBtn1->click();
+    const QStringList sections{"alpha", "Zeta"};
+    auto chooser = [&form] {
+        QStringList items;
+        for (int i = 0; i < form.ComboBox1->count(); ++i)
+            items << form.ComboBox1->itemText(i);
+        return items;
+    };
+    QCOMPARE(chooser(), sections);
+    QCOMPARE(form.ComboBox1->currentIndex(), -1);
+
+    BuildTree(fixture, "files/Later/|files/Later/two.txt");
+    form.BitBtn1->click();
+    QCOMPARE(chooser(), sections);
+    QCOMPARE(form.ListBox1->Items(), (QStringList{"two.txt", "plain.txt", "one.txt"}));
+}
+
+void CatalogueTest::scanKeepsTheViewerTextAndDropsTheSelection()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt");
+    Form1->BitBtn1->click();
+    Form1->ListBox1->SetItemIndex(1);
+    const QString viewerText = Form1->Memo1->toPlainText();
+    Form1->BitBtn1->click();
+    QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    QCOMPARE(Form1->Memo1->toPlainText(), viewerText);
+}
+
+void CatalogueTest::clearButtonEmptiesTheSearchAndListsEverything()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt");
+    Form1->Edit1->setText(QStringLiteral("one"));
+    Form1->BitBtn1->click();
+    QCOMPARE(Form1->ListBox1->Count(), 1);
+    QTest::mouseClick(Form1->BitBtn2, Qt::LeftButton);
+    QVERIFY(Form1->Edit1->text().isEmpty());
+    QCOMPARE(Form1->ListBox1->Items(), (QStringList{"one.txt", "two.txt"}));
+}
+
+QTEST_MAIN(CatalogueTest)
+#include "tst_catalogue.moc"

@@ -1,0 +1,130 @@
+// Folder enumeration, attribute queries and whole-file reads by the file system's bytes.
+#include "Catalogue.h"
+
+#include "vcl/FileSystem.h"
+#include "vcl/SysUtils.h"
+
+#include <QtTest>
+
+class FoldersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsEveryNameSortedAsTheCatalogueExpects_data();
+    void listsEveryNameSortedAsTheCatalogueExpects();
+    void nameThatIsNotUtf8KeepsItsBytes();
+    void folderThatCannotBeOpenedIsReported_data();
+    void folderThatCannotBeOpenedIsReported();
+    void folderQueryFollowsLinksAndFailsQuietly_data();
+    void folderQueryFollowsLinksAndFailsQuietly();
+    void fileIsReadToItsEndWhateverSizeItReports();
+    void pathIsShownComponentByComponent();
+};
+
+void FoldersTest::listsEveryNameSortedAsTheCatalogueExpects_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("Latin ignoring case, ties by code points, '_' after letters")
+        << QByteArray("d/|d/b.txt|d/a.txt|d/A.txt|d/_x|d/Z") << QStringList{".", "..", "A.txt", "a.txt", "b.txt", "Z", "_x"};
+    QTest::newRow("Cyrillic ignoring case")
+        << QByteArray("d/|d/яблоко|d/Арбуз|d/ель|d/Ёж|d/ёж") << QStringList{".", "..", "Ёж", "ёж", "Арбуз", "ель", "яблоко"};
+    QTest::newRow("folders and files together")
+        << QByteArray("d/|d/Quests/|d/readme.txt|d/RPG/") << QStringList{".", "..", "Quests", "readme.txt", "RPG"};
+}
+
+void FoldersTest::listsEveryNameSortedAsTheCatalogueExpects()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QStringList, names);
+    CatalogueFixture fixture;
+    BuildTree(fixture, tree);
+    std::vector<vcl::TSearchRec> entries;
+    QVERIFY(vcl::ListFolder("d", entries));
+    QStringList listed;
+    for (const vcl::TSearchRec &entry : entries) {
+        listed << entry.Name;
+        QCOMPARE(entry.Bytes, entry.Name.toUtf8());
+    }
+    QCOMPARE(listed, names);
+}
+
+void FoldersTest::nameThatIsNotUtf8KeepsItsBytes()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "d/|d/\xC8\xE3\xF0\xE0.txt|d/\xFF");
+    std::vector<vcl::TSearchRec> entries;
+    QVERIFY(vcl::ListFolder("d", entries));
+    QCOMPARE(entries.size(), size_t(4));
+    QCOMPARE(entries[2].Name, QStringLiteral("Игра.txt"));
+    QCOMPARE(entries[2].Bytes, QByteArray("\xC8\xE3\xF0\xE0.txt"));
+    QCOMPARE(entries[3].Name, QStringLiteral("я"));
+    QCOMPARE(entries[3].Bytes, QByteArray("\xFF"));
+}
+
+void FoldersTest::folderThatCannotBeOpenedIsReported_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("missing") << QByteArray("nowhere");
+    QTest::newRow("a plain file") << QByteArray("plain");
+    QTest::newRow("a dangling link") << QByteArray("dangling");
+}
+
+void FoldersTest::folderThatCannotBeOpenedIsReported()
+{
+    QFETCH(QByteArray, path);
+    CatalogueFixture fixture;
+    fixture.File("plain", "x");
+    fixture.Link("dangling", "nowhere");
+    std::vector<vcl::TSearchRec> entries{{"stale", "stale"}};
+    QVERIFY(!vcl::ListFolder(path, entries));
+    QVERIFY(entries.empty());
+}
+
+void FoldersTest::folderQueryFollowsLinksAndFailsQuietly_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder") << QByteArray("d") << true;
+    QTest::newRow("a plain file") << QByteArray("plain") << false;
+    QTest::newRow("a link to a folder") << QByteArray("to-d") << true;
+    QTest::newRow("a dangling link") << QByteArray("dangling") << false;
+    QTest::newRow("a link loop") << QByteArray("loop") << false;
+    QTest::newRow("missing") << QByteArray("nowhere") << false;
+}
+
+void FoldersTest::folderQueryFollowsLinksAndFailsQuietly()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, folder);
+    CatalogueFixture fixture;
+    BuildTree(fixture, "d/|plain");
+    fixture.Link("to-d", "d");
+    fixture.Link("dangling", "nowhere");
+    fixture.Link("loop", "loop");
+    QCOMPARE(vcl::IsFolder(path), folder);
+}
+
+void FoldersTest::fileIsReadToItsEndWhateverSizeItReports()
+{
+    // The kernel reports a size of 0 for this file, yet it has content.
+    const QByteArray status = vcl::ReadWholeFile("/proc/self/status", QStringLiteral("status"));
+    QVERIFY(status.startsWith("Name:"));
+    QVERIFY(status.contains("\nPid:"));
+
+    CatalogueFixture fixture;
+    const QByteArray content(100000, 'x');
+    fixture.File("big", content);
+    QCOMPARE(vcl::ReadWholeFile("big", QStringLiteral("big")), content);
+    fixture.File("empty");
+    QCOMPARE(vcl::ReadWholeFile("empty", QStringLiteral("empty")), QByteArray());
+}
+
+void FoldersTest::pathIsShownComponentByComponent()
+{
+    const QByteArray path = "files/\xC8\xE3\xF0\xE0//" + QStringLiteral("Игра.txt").toUtf8();
+    QCOMPARE(vcl::DecodePath(path), QStringLiteral("files/Игра//Игра.txt"));
+}
+
+QTEST_GUILESS_MAIN(FoldersTest)
+#include "tst_folders.moc"

@@ -1,0 +1,287 @@
+// The main window: layout, menu, keys and the commands that need no other window.
+#include "Catalogue.h"
+#include "Modal.h"
+#include "Program.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void controlsSitWhereTheLayoutPutsThem_data();
+    void controlsSitWhereTheLayoutPutsThem();
+    void windowIsTitledWhiteAndSizedToItsControls();
+    void viewerStartsWithTheWelcomeText();
+    void chooserAndItsLabelAreHidden();
+    void picturesButtonsAreNamedForScreenReaders();
+    void menuHasItsCaptionsInOrder();
+    void noTextIsClippedInItsBox();
+    void enterRunsTheSearchWhereverTheFocusIs_data();
+    void enterRunsTheSearchWhereverTheFocusIs();
+    void escapeClearsTheSearchAndRescans();
+    void minimiseKeepsListSelectionAndText();
+    void siteCommandOpensTheProgramPage();
+    void helpItemsShowTheirDialogsModally_data();
+    void helpItemsShowTheirDialogsModally();
+    void bindingThatNamesNoHandlerIsAnError();
+
+private:
+    std::unique_ptr<CatalogueFixture> fixture_;
+    std::unique_ptr<vcl::TApplication> application_;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
+    fixture_ = std::make_unique<CatalogueFixture>();
+    BuildTree(*fixture_, "files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/RTS/Башни.txt");
+    application_ = StartProgram();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void MainWindowTest::cleanupTestCase()
+{
+    application_.reset();
+    fixture_.reset();
+}
+
+void MainWindowTest::controlsSitWhereTheLayoutPutsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+
+    QTest::newRow("ListBox1") << "ListBox1" << QRect(0, 40, 281, 522) << "MS Sans Serif" << 11;
+    QTest::newRow("Memo1") << "Memo1" << QRect(288, 0, 561, 562) << "Courier New" << 11;
+    QTest::newRow("Edit1") << "Edit1" << QRect(48, 8, 153, 24) << "Courier New" << 13;
+    QTest::newRow("BitBtn1") << "BitBtn1" << QRect(208, 8, 33, 25) << "MS Sans Serif" << 11;
+    QTest::newRow("BitBtn2") << "BitBtn2" << QRect(248, 8, 33, 25) << "MS Sans Serif" << 11;
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(64, 48, 217, 19) << "Courier New" << 11;
+    QTest::newRow("Label1") << "Label1" << QRect(0, 11, 48, 16) << "Courier New" << 13;
+    QTest::newRow("Label2") << "Label2" << QRect(0, 51, 64, 16) << "Courier New" << 13;
+}
+
+void MainWindowTest::controlsSitWhereTheLayoutPutsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    auto *control = Form1->centralWidget()->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), Form1->centralWidget());
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font().family(), family);
+    QCOMPARE(control->font().pixelSize(), pixels);
+}
+
+void MainWindowTest::windowIsTitledWhiteAndSizedToItsControls()
+{
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Kestrune Solutions"));
+    QCOMPARE(Form1->centralWidget()->size(), QSize(849, 562));
+    QCOMPARE(Form1->size(), QSize(849, 562 + Form1->menuBar()->height()));
+    QCOMPARE(Form1->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(Form1->ListBox1->frameShape(), QFrame::Box);
+    QCOMPARE(Form1->Memo1->frameShape(), QFrame::Box);
+    QCOMPARE(Form1->ListBox1->itemHeight(), 13);
+    QCOMPARE(Form1->ListBox1->sizeHintForRow(0), 13);
+    QVERIFY(Form1->Memo1->isReadOnly());
+    QCOMPARE(Form1->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(Form1->Memo1->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QCOMPARE(Form1->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
+    QList<QWidget *> chain;
+    for (QWidget *w = Form1->ListBox1; chain.size() < 5; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+    QCOMPARE(chain, (QList<QWidget *>{Form1->ListBox1, Form1->Memo1, Form1->Edit1, Form1->BitBtn1, Form1->BitBtn2}));
+}
+
+void MainWindowTest::viewerStartsWithTheWelcomeText()
+{
+    // A fresh window, since other tests open walkthroughs.
+    TForm1 form;
+    QStringList expected;
+    for (int i = 0; i < 7; ++i)
+        expected << QString();
+    expected << QStringLiteral("Kestrune Solutions") << QString() << QStringLiteral("kestrune.example");
+    for (int i = 0; i < 6; ++i)
+        expected << QString();
+    expected << QStringLiteral("Kestrune Solutions - это сборник прохождений java-игр.") << QString() << QString() << QString()
+             << QStringLiteral("В данной версии в базе 57 прохождений java-игр.");
+    QCOMPARE(form.Memo1->toPlainText().split(QLatin1Char('\n')), expected);
+}
+
+void MainWindowTest::chooserAndItsLabelAreHidden()
+{
+    QVERIFY(Form1->ComboBox1->isHidden());
+    QVERIFY(Form1->Label2->isHidden());
+    QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
+    QCOMPARE(Form1->ComboBox1->count(), 2);
+    QVERIFY(Form1->Label1->isVisible());
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("Поиск:"));
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("Разделы:"));
+}
+
+void MainWindowTest::picturesButtonsAreNamedForScreenReaders()
+{
+    QCOMPARE(Form1->BitBtn1->accessibleName(), QStringLiteral("Искать"));
+    QCOMPARE(Form1->BitBtn2->accessibleName(), QStringLiteral("Очистить"));
+    QVERIFY(Form1->BitBtn1->text().isEmpty());
+    QVERIFY(Form1->BitBtn2->text().isEmpty());
+    QVERIFY(!Form1->BitBtn1->icon().isNull());
+    QVERIFY(!Form1->BitBtn2->icon().isNull());
+}
+
+void MainWindowTest::menuHasItsCaptionsInOrder()
+{
+    QStringList menu;
+    for (QAction *top : Form1->MainMenu1->actions()) {
+        menu << top->text();
+        for (QAction *item : top->menu()->actions())
+            menu << QStringLiteral("  ") + (item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    const QStringList expected{"Файл", "  Свернуть", "  Выход", "Справка", "  Сайт программы", "  -",
+                               "  Благодарности", "  -", "  Внимание!", "  История версий", "  -", "  О программе"};
+    QCOMPARE(menu, expected);
+}
+
+void MainWindowTest::noTextIsClippedInItsBox()
+{
+    for (QLabel *label : Form1->findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(label->objectName()));
+        QVERIFY2(metrics.height() <= label->height(), qPrintable(label->objectName()));
+    }
+    const QFontMetrics edit(Form1->Edit1->font());
+    QVERIFY(edit.height() < Form1->Edit1->height());
+    const QFontMetrics list(Form1->ListBox1->font());
+    QVERIFY(list.height() <= Form1->ListBox1->itemHeight());
+}
+
+void MainWindowTest::enterRunsTheSearchWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter in the list") << "ListBox1" << int(Qt::Key_Return);
+    QTest::newRow("Enter in the search field") << "Edit1" << int(Qt::Key_Return);
+    QTest::newRow("Enter in the viewer") << "Memo1" << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the search field") << "Edit1" << int(Qt::Key_Enter);
+}
+
+void MainWindowTest::enterRunsTheSearchWhereverTheFocusIs()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    Form1->Edit1->clear();
+    Form1->BitBtn1->click();
+    QCOMPARE(Form1->ListBox1->Count(), 3);
+    const QString viewerText = Form1->Memo1->toPlainText();
+
+    Form1->Edit1->setText(QStringLiteral("Маяк"));
+    auto *control = Form1->findChild<QWidget *>(focus);
+    control->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QTest::keyClick(control, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Маяк.txt")});
+    QCOMPARE(Form1->Memo1->toPlainText(), viewerText); // Enter typed nothing into the viewer
+}
+
+void MainWindowTest::escapeClearsTheSearchAndRescans()
+{
+    Form1->Edit1->setText(QStringLiteral("Маяк"));
+    Form1->BitBtn1->click();
+    QCOMPARE(Form1->ListBox1->Count(), 1);
+    Form1->Edit1->setFocus();
+    QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
+    QVERIFY(Form1->Edit1->text().isEmpty());
+    QCOMPARE(Form1->ListBox1->Count(), 3);
+}
+
+void MainWindowTest::minimiseKeepsListSelectionAndText()
+{
+    Form1->ListBox1->SetItemIndex(1);
+    const QStringList lines = Form1->ListBox1->Items();
+    const QString text = Form1->Memo1->toPlainText();
+    Form1->N3->trigger();
+    QTRY_VERIFY(Form1->isMinimized());
+    Form1->showNormal();
+    QTRY_VERIFY(!Form1->isMinimized());
+    QCOMPARE(Form1->ListBox1->Items(), lines);
+    QCOMPARE(Form1->ListBox1->ItemIndex(), 1);
+    QCOMPARE(Form1->Memo1->toPlainText(), text);
+}
+
+void MainWindowTest::siteCommandOpensTheProgramPage()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    Form1->N6->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://kestrune.example/soft/kestrune-solutions.html"))});
+}
+
+void MainWindowTest::helpItemsShowTheirDialogsModally_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Благодарности") << "N9" << "TForm5";
+    QTest::newRow("Внимание!") << "N7" << "TForm2";
+    QTest::newRow("История версий") << "N8" << "TForm3";
+    QTest::newRow("О программе") << "N5" << "TForm4";
+}
+
+void MainWindowTest::helpItemsShowTheirDialogsModally()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, dialog);
+    BoxCatcher catcher;
+    QString shown;
+    catcher.onModalForm = [&](QWidget *modal) {
+        shown = modal->objectName();
+        modal->close();
+    };
+    Form1->findChild<QAction *>(item)->trigger();
+    QCOMPARE(shown, dialog);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+class BadForm : public vcl::TForm {
+public:
+    explicit BadForm(const char *event, const char *handler)
+    {
+        auto *button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("Button1"));
+        button->setProperty(event, QString::fromLatin1(handler));
+        InitLayout();
+    }
+};
+
+void MainWindowTest::bindingThatNamesNoHandlerIsAnError()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Layout error: .*NoSuchHandler")));
+    QVERIFY_THROWS_EXCEPTION(vcl::Exception, BadForm("OnClick", "NoSuchHandler"));
+    // A button has no change event.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Layout error: Button1 has no event OnChange")));
+    QVERIFY_THROWS_EXCEPTION(vcl::Exception, BadForm("OnChange", "deleteLater"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
