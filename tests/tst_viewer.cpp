@@ -1,0 +1,380 @@
+// The walkthrough viewer: what a click on a line shows, and what it refuses to open.
+#include "Catalogue.h"
+#include "Modal.h"
+#include "Program.h"
+
+#include "vcl/TextCodec.h"
+
+#include <QProcess>
+
+#include <cstdio>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Clicks line n as a user would.
+void ClickLine(int line)
+{
+    const QRect rect = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(line, 0));
+    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+int LineOf(const QString &name)
+{
+    return int(Form1->ListBox1->Items().indexOf(name));
+}
+
+void Socket(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    ::close(fd);
+}
+
+const char *const ChildCase = "KESTRUNE_VIEWER_CHILD";
+
+} // namespace
+
+class ViewerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void showsTheWalkthroughLineByLine_data();
+    void showsTheWalkthroughLineByLine();
+    void showsTheTextCentredFromTheFirstLine();
+    void keyboardSelectionOpensTheLine_data();
+    void keyboardSelectionOpensTheLine();
+    void windows1251NameOpens();
+    void lineBeyondAThousandOpensItsOwnFile();
+    void fileInTheCatalogueItselfOpensItself();
+    void refusesWhatCannotBeOpenedAndKeepsTheText_data();
+    void refusesWhatCannotBeOpenedAndKeepsTheText();
+    void unreadableFileIsRefusedForAnOrdinaryUser();
+    void fileTooBigForMemoryIsRefused();
+    void clickWithoutSelectionDoesNothing();
+
+public:
+    static int RunChild(const QByteArray &which);
+
+private:
+    std::unique_ptr<CatalogueFixture> fixture_;
+    std::unique_ptr<vcl::TApplication> application_;
+};
+
+void ViewerTest::initTestCase()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
+    fixture_ = std::make_unique<CatalogueFixture>();
+    fixture_->Folder("files");
+    application_ = StartProgram();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void ViewerTest::cleanupTestCase()
+{
+    application_.reset();
+    fixture_.reset();
+}
+
+void ViewerTest::showsTheWalkthroughLineByLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("LF breaks") << QByteArray("one\ntwo\n") << QStringList{"one", "two"};
+    QTest::newRow("CR LF is one break") << QByteArray("one\r\ntwo\r\n") << QStringList{"one", "two"};
+    QTest::newRow("LF CR is two breaks") << QByteArray("one\n\rtwo") << QStringList{"one", "", "two"};
+    QTest::newRow("a lone CR is a break") << QByteArray("one\rtwo\r") << QStringList{"one", "two"};
+    QTest::newRow("a last line without a break is a line") << QByteArray("one\ntwo") << QStringList{"one", "two"};
+    QTest::newRow("empty lines are kept") << QByteArray("\n\none\n\n") << QStringList{"", "", "one", ""};
+    QTest::newRow("the text ends at a NUL") << QByteArray("one\ntw\0o\nthree", 14) << QStringList{"one", "tw"};
+    QTest::newRow("a NUL first shows nothing") << QByteArray("\0one", 4) << QStringList();
+    QTest::newRow("an empty file shows nothing") << QByteArray() << QStringList();
+    QTest::newRow("Windows-1251 Russian")
+        << QByteArray("\xCF\xF0\xEE\xF5\xEE\xE6\xE4\xE5\xED\xE8\xE5\r\n\xD3\xF0\xEE\xE2\xE5\xED\xFC 1")
+        << QStringList{QStringLiteral("Прохождение"), QStringLiteral("Уровень 1")};
+    QTest::newRow("UTF-8 Russian") << QStringLiteral("Прохождение\nУровень 1").toUtf8()
+                                   << QStringList{QStringLiteral("Прохождение"), QStringLiteral("Уровень 1")};
+    QTest::newRow("UTF-8 with a byte-order mark") << ("\xEF\xBB\xBF" + QStringLiteral("Ёлка\n").toUtf8())
+                                                  << QStringList{QStringLiteral("Ёлка")};
+    QTest::newRow("UTF-16LE with a byte-order mark") << QByteArray("\xFF\xFE\x01\x04\r\0\n\0" "a\0", 10)
+                                                     << QStringList{QStringLiteral("Ё"), QStringLiteral("a")};
+}
+
+void ViewerTest::showsTheWalkthroughLineByLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lines);
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/before.txt=previous text");
+    fixture.File("files/RPG/walk.txt", content);
+    Form1->BitBtn2->click();
+    ClickLine(LineOf("before.txt"));
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("previous text\n"));
+
+    ClickLine(LineOf("walk.txt"));
+    QStringList shown = Form1->Memo1->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shown.takeLast(), QString()); // every line ends in a break
+    if (lines.isEmpty())
+        QCOMPARE(Form1->Memo1->toPlainText(), QString());
+    else
+        QCOMPARE(shown, lines);
+}
+
+void ViewerTest::showsTheTextCentredFromTheFirstLine()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/");
+    QByteArray longText;
+    for (int i = 0; i < 500; ++i)
+        longText += "line " + QByteArray::number(i) + " of a long walkthrough that wraps " + QByteArray(60, 'w') + "\n";
+    fixture.File("files/RPG/long.txt", longText);
+    fixture.File("files/RPG/other.txt", longText);
+    Form1->BitBtn2->click();
+    ClickLine(0);
+    Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum());
+    ClickLine(1);
+    QCOMPARE(Form1->Memo1->verticalScrollBar()->value(), 0);
+    QCOMPARE(Form1->Memo1->textCursor().position(), 0);
+    QCOMPARE(Form1->Memo1->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QVERIFY(Form1->Memo1->isReadOnly());
+    // Long lines wrap at the box instead of scrolling sideways.
+    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(Form1->Memo1->document()->firstBlock().layout()->lineCount() > 1);
+    // The first line is drawn in the middle of the box.
+    const QRectF line = Form1->Memo1->document()->firstBlock().layout()->lineAt(0).naturalTextRect();
+    const qreal middle = Form1->Memo1->viewport()->width() / 2.0;
+    QVERIFY2(qAbs(line.center().x() - middle) < 12, qPrintable(QString::number(line.center().x())));
+}
+
+void ViewerTest::keyboardSelectionOpensTheLine_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Down") << 0 << int(Qt::Key_Down) << "second";
+    QTest::newRow("Up") << 1 << int(Qt::Key_Up) << "first";
+    QTest::newRow("End") << 0 << int(Qt::Key_End) << "third";
+    QTest::newRow("Home") << 2 << int(Qt::Key_Home) << "first";
+    QTest::newRow("PgDn") << 0 << int(Qt::Key_PageDown) << "third";
+}
+
+void ViewerTest::keyboardSelectionOpensTheLine()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third");
+    Form1->BitBtn2->click();
+    ClickLine(start);
+    Form1->ListBox1->setFocus();
+    QTest::keyClick(Form1->ListBox1, Qt::Key(key));
+    QCOMPARE(Form1->Memo1->toPlainText(), shown + QLatin1Char('\n'));
+}
+
+void ViewerTest::windows1251NameOpens()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/\xD0\xCF\xC3/|files/\xD0\xCF\xC3/\xC8\xE3\xF0\xE0.txt=opened");
+    Form1->BitBtn2->click();
+    QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Игра.txt")});
+    ClickLine(0);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("opened\n"));
+}
+
+void ViewerTest::lineBeyondAThousandOpensItsOwnFile()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/Big/");
+    for (int i = 0; i < 1200; ++i) {
+        const QByteArray name = "w" + QByteArray::number(i).rightJustified(4, '0') + ".txt";
+        fixture.File("files/Big/" + name, name);
+    }
+    Form1->BitBtn2->click();
+    Form1->ListBox1->scrollToBottom();
+    Form1->ListBox1->SetItemIndex(1150);
+    Form1->ListBox1->scrollTo(Form1->ListBox1->currentIndex());
+    ClickLine(1150);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("w1150.txt\n"));
+}
+
+void ViewerTest::fileInTheCatalogueItselfOpensItself()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/Top.txt=top|files/Zed/|files/Zed/inner.txt=inner");
+    Form1->BitBtn2->click();
+    QCOMPARE(Form1->ListBox1->Items(), (QStringList{"Top.txt", "inner.txt"}));
+    ClickLine(0);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("top\n"));
+    ClickLine(1);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("inner\n"));
+}
+
+void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a file gone since the scan") << QByteArray("gone.txt") << "Cannot open file files/RPG//gone.txt.";
+    QTest::newRow("a folder inside a section") << QByteArray("Folder") << "Cannot open file files/RPG//Folder.";
+    QTest::newRow("a FIFO, which would block a plain open") << QByteArray("fifo") << "Cannot open file files/RPG//fifo.";
+    QTest::newRow("a link to a device") << QByteArray("null") << "Cannot open file files/RPG//null.";
+    QTest::newRow("a link to an endless device") << QByteArray("zero") << "Cannot open file files/RPG//zero.";
+    QTest::newRow("a socket") << QByteArray("sock") << "Cannot open file files/RPG//sock.";
+    QTest::newRow("a name with markup is shown literally") << QByteArray("<b>x<b>.txt") << "Cannot open file files/RPG//<b>x<b>.txt.";
+    QTest::newRow("a Windows-1251 name is shown readably") << QByteArray("\xC8\xE3\xF0\xE0") << "Cannot open file files/RPG//Игра.";
+}
+
+void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, message);
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/Folder/|files/RPG/gone.txt|files/RPG/<b>x<b>.txt|files/RPG/\xC8\xE3\xF0\xE0");
+    fixture.Fifo("files/RPG/fifo");
+    fixture.Link("files/RPG/null", "/dev/null");
+    fixture.Link("files/RPG/zero", "/dev/zero");
+    Socket("files/RPG/sock");
+    Form1->BitBtn2->click();
+    ClickLine(LineOf("aaa.txt"));
+    fixture.Remove("files/RPG/gone.txt");
+    fixture.Remove("files/RPG/<b>x<b>.txt");
+    fixture.Remove("files/RPG/\xC8\xE3\xF0\xE0");
+
+    BoxCatcher catcher;
+    {
+        const Watchdog watchdog(10, QTest::currentDataTag());
+        ClickLine(int(Form1->ListBox1->Items().indexOf(vcl::DecodeText(name))));
+    }
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, message);
+    QCOMPARE(catcher.boxes[0].title, QStringLiteral("Kestrune Solutions"));
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(catcher.boxes[0].plainText);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept\n"));
+    // The program goes on: the next line opens.
+    ClickLine(LineOf("aaa.txt"));
+    QCOMPARE(catcher.boxes.size(), 1);
+}
+
+// One case in a child process, as a user without root's rights or with little memory. Prints
+// the error boxes it saw and the viewer's text afterwards.
+int ViewerTest::RunChild(const QByteArray &which)
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/locked.txt=secret");
+    if (which == "unreadable") {
+        ::chmod("files/RPG/locked.txt", 0);
+    } else {
+        // Sparse: it takes no disk, but more memory than the limit allows.
+        if (::truncate("files/RPG/locked.txt", qint64(8) << 30) != 0)
+            return 3;
+        const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    auto application = StartProgram();
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1))
+        return 4;
+    ClickLine(0);
+    BoxCatcher catcher;
+    ClickLine(1);
+    for (const ShownBox &box : std::as_const(catcher.boxes))
+        std::printf("box %s\n", box.text.toUtf8().constData());
+    std::printf("viewer %s\n", Form1->Memo1->toPlainText().toUtf8().constData());
+    return 0;
+}
+
+namespace {
+
+// Runs this test binary again for one child case; as root, under the unprivileged user
+// "nobody", from a copy that user can reach.
+QByteArray RunChildCase(const char *which, bool unprivileged)
+{
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString copy = dir.filePath(QStringLiteral("viewer-child"));
+    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy))
+        return "cannot copy the test binary";
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ChildCase), QString::fromLatin1(which));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QStringLiteral("/tmp"));
+    if (unprivileged && ::geteuid() == 0)
+        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy});
+    else
+        child.start(copy, {});
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished();
+        return "the child hung";
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return "the child failed: " + child.readAllStandardError();
+    return child.readAllStandardOutput();
+}
+
+} // namespace
+
+void ViewerTest::unreadableFileIsRefusedForAnOrdinaryUser()
+{
+    QCOMPARE(QString::fromUtf8(RunChildCase("unreadable", true)),
+             QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
+}
+
+void ViewerTest::fileTooBigForMemoryIsRefused()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
+#else
+    QCOMPARE(QString::fromUtf8(RunChildCase("too big", false)),
+             QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
+#endif
+}
+
+void ViewerTest::clickWithoutSelectionDoesNothing()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text");
+    Form1->BitBtn2->click();
+    Form1->Memo1->setPlainText(QStringLiteral("unchanged"));
+    BoxCatcher catcher;
+    Form1->ListBox1->SetItemIndex(-1);
+    Form1->ListBox1Click();
+    // An empty area of the list is no line.
+    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 400));
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("unchanged"));
+    QVERIFY(catcher.boxes.isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(ChildCase))
+        return ViewerTest::RunChild(qgetenv(ChildCase));
+    ViewerTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_viewer.moc"
