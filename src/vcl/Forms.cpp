@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +29,21 @@ void RaiseLayoutError(const QString &message)
 {
     qWarning("Layout error: %s", qPrintable(message));
     throw Exception(message);
+}
+
+// Liberation Sans stands in for "MS Sans Serif" (see TApplication::Initialize) but runs about 3%
+// wider; narrowed to 97% it fits every text the layouts were measured with.
+int FaceStretch(const QString &family)
+{
+    return family == QLatin1String("MS Sans Serif") ? 97 : QFont::AnyStretch;
+}
+
+// A label is as wide as its text at least, so a longer text or a wider face never clips it.
+void GrowToText(QLabel *label)
+{
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    if (needed > label->width())
+        label->resize(needed, label->height());
 }
 
 void ShowBox(QMessageBox::Icon icon, const QString &text)
@@ -50,6 +66,7 @@ void TForm::InitLayout()
     if (clientWidth > 0 && clientHeight > 0 && centralWidget()) {
         centralWidget()->setFixedSize(clientWidth, clientHeight);
         layout()->setSizeConstraint(QLayout::SetFixedSize);
+        layout()->activate();
     }
 
     const QVariant color = property("Color");
@@ -71,11 +88,18 @@ void TForm::InitLayout()
     QList<QWidget *> widgets = findChildren<QWidget *>();
     widgets.prepend(this);
     for (QWidget *widget : std::as_const(widgets)) {
+        if (widget->isWindow() && widget != this)
+            continue; // menus keep the desktop's font
+        QFont font = widget->font();
         const int height = widget->property("FontHeight").toInt();
-        if (height > 0) {
-            QFont font = widget->font();
+        if (height > 0)
             font.setPixelSize(height);
-            widget->setFont(font);
+        font.setStretch(FaceStretch(font.family()));
+        widget->setFont(font);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            const QVariant autoSize = label->property("AutoSize");
+            if (!autoSize.isValid() || autoSize.toBool())
+                GrowToText(label);
         }
         if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             if (button->property("Default").toBool())

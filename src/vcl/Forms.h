@@ -18,6 +18,7 @@ namespace vcl {
 //                   ActiveControl (name of the control that has the focus first)
 //   on any widget:  FontHeight (pixels)
 //   on buttons:     Default (Enter presses it), Cancel (Esc presses it)
+//   on labels:      AutoSize (default true: the label widens to fit its text)
 //   events:         OnClick on buttons, actions, TListBox and TImage; OnChange on QComboBox
 // An event naming no slot of the form, or set on a control without that event, is an error.
 class TForm : public QMainWindow {
