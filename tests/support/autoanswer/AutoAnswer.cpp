@@ -5,7 +5,7 @@
 //  - once the main window is shown, runs the steps of $KESTRUNE_TEST_SCRIPT one per tick,
 //    separated by ';':  trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>
 //    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>  rmtree:<path>
-//    close:<form>
+//    close:<form>  quit
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -32,7 +32,7 @@ public:
         // Created while the application object is being built: watch its windows from now on.
         QCoreApplication::instance()->installEventFilter(this);
         connect(&timer_, &QTimer::timeout, this, &Driver::Tick);
-        timer_.start(40);
+        timer_.start(10);
     }
 
 protected:
@@ -107,6 +107,8 @@ private:
             QDir(arg).removeRecursively();
         } else if (verb == QLatin1String("close") && form) {
             form->close();
+        } else if (verb == QLatin1String("quit")) {
+            QCoreApplication::quit();
         }
     }
 

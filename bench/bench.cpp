@@ -1,0 +1,351 @@
+// Measures what the program costs against the least the machine and the toolkit need for the
+// same work. Every run of a case happens in a child process of its own (so peak memory is the
+// run's own), A and B alternating, and the table shows medians and the ratio A/B.
+//   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M]
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+
+#include "vcl/Classes.h"
+#include "vcl/TextCodec.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+// ---- fixtures ----
+
+QString MixedName(int section, int index)
+{
+    static const QStringList words{QStringLiteral("Рыцарь"), QStringLiteral("Legend"), QStringLiteral("Тайна"),
+                                   QStringLiteral("Quest"), QStringLiteral("Маяк"), QStringLiteral("Shadow"),
+                                   QStringLiteral("Империя"), QStringLiteral("Rocket")};
+    return QStringLiteral("%1 %2 %3 часть %4.txt")
+        .arg(words[(index + section) % words.size()], words[(index * 7 + 3) % words.size()])
+        .arg(section, 3, 10, QLatin1Char('0'))
+        .arg(index, 4, 10, QLatin1Char('0'));
+}
+
+void MakeCatalogue(const QString &root, int sections, int walkthroughs)
+{
+    QDir(root).mkpath(QStringLiteral("files"));
+    for (int s = 0; s < sections; ++s) {
+        const QString section = QStringLiteral("%1/files/Раздел %2").arg(root).arg(s, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(section);
+        for (int w = 0; w < walkthroughs; ++w) {
+            QFile file(section + QLatin1Char('/') + MixedName(s, w));
+            file.open(QIODevice::WriteOnly);
+        }
+    }
+}
+
+// Windows-1251 text of 80-character lines, or one line of the same words without line breaks.
+void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine)
+{
+    QStringEncoder encoder("windows-1251");
+    const QByteArray line = QByteArray(encoder.encode(QStringLiteral("Уровень %1: идите налево, возьмите ключ и откройте дверь в башню. ").leftJustified(78, QLatin1Char('.')))).left(78);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    qint64 written = 0;
+    while (written < bytes) {
+        QByteArray chunk = line;
+        chunk += oneLine ? " " : "\r\n";
+        file.write(chunk);
+        written += chunk.size();
+    }
+}
+
+// ---- the measured work, run inside a child ----
+
+struct Result {
+    double ms = 0;
+    long peakKb = 0;
+};
+
+std::unique_ptr<vcl::TApplication> StartForms()
+{
+    auto application = std::make_unique<vcl::TApplication>();
+    vcl::Application = application.get();
+    application->Initialize();
+    application->SetTitle(QStringLiteral("Kestrune Solutions"));
+    application->CreateForm(Form1);
+    return application;
+}
+
+double ScanWithProgram(const QString &search)
+{
+    auto application = StartForms(); // its creation already scanned once: the cache is warm
+    Form1->show();
+    QCoreApplication::processEvents();
+    Form1->Edit1->setText(search);
+    QElapsedTimer timer;
+    timer.start();
+    Form1->ScanCatalogue();
+    Form1->ListBox1->viewport()->repaint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "lines %d\n", Form1->ListBox1->Count());
+    return ms;
+}
+
+double Enumerate()
+{
+    auto walk = [] {
+        long names = 0;
+        DIR *top = ::opendir("files");
+        while (const dirent *entry = ::readdir(top)) {
+            const QByteArray path = QByteArray("files/") + entry->d_name;
+            struct stat st;
+            if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && entry->d_name[0] != '.') {
+                DIR *section = ::opendir(path.constData());
+                while (::readdir(section))
+                    ++names;
+                ::closedir(section);
+            }
+        }
+        ::closedir(top);
+        return names;
+    };
+    walk(); // warm, as the program's first scan warms its cache
+    QElapsedTimer timer;
+    timer.start();
+    const long names = walk();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "names %ld\n", names);
+    return ms;
+}
+
+double OpenWithProgram()
+{
+    auto application = StartForms();
+    Form1->show();
+    QCoreApplication::processEvents();
+    Form1->ListBox1->SetItemIndex(0);
+    QElapsedTimer timer;
+    timer.start();
+    Form1->ListBox1Click();
+    Form1->Memo1->viewport()->repaint();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double OpenWithBareWidget()
+{
+    std::vector<vcl::TSearchRec> sections, files;
+    vcl::ListFolder("files", sections);
+    vcl::ListFolder("files/" + sections.back().Bytes, files);
+    QFile file(QStringLiteral("files/") + sections.back().Name + QLatin1Char('/') + files.back().Name);
+    file.open(QIODevice::ReadOnly);
+    const QString text = vcl::DecodeText(file.readAll());
+
+    QPlainTextEdit edit;
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setPixelSize(11);
+    edit.setFont(font);
+    edit.setReadOnly(true);
+    edit.setUndoRedoEnabled(false);
+    edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption option = edit.document()->defaultTextOption();
+    option.setAlignment(Qt::AlignHCenter);
+    edit.document()->setDefaultTextOption(option);
+    edit.setGeometry(288, 0, 561, 562);
+    edit.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    edit.setPlainText(text);
+    edit.viewport()->repaint();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+int RunChild(const QString &which)
+{
+    double ms = 0;
+    const QString search = qEnvironmentVariable("BENCH_SEARCH");
+    if (which == QLatin1String("scan"))
+        ms = ScanWithProgram(search);
+    else if (which == QLatin1String("enumerate"))
+        ms = Enumerate();
+    else if (which == QLatin1String("open"))
+        ms = OpenWithProgram();
+    else if (which == QLatin1String("bare"))
+        ms = OpenWithBareWidget();
+    else if (which == QLatin1String("minimal")) {
+        QWidget window; // what the plugin waits for before it quits
+        window.setObjectName(QStringLiteral("TForm1"));
+        window.show();
+        return QApplication::exec();
+    }
+    std::printf("%.3f\n", ms);
+    return 0;
+}
+
+// ---- the parent: runs children, alternating, and prints the table ----
+
+Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, QString> &env, bool wholeProcess,
+               const QString &program = QCoreApplication::applicationFilePath())
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = env.begin(); it != env.end(); ++it)
+        environment.insert(it.key(), it.value());
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(dir);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, args);
+    child.waitForFinished(-1);
+    const double wall = timer.nsecsElapsed() / 1e6;
+    Result result;
+    result.ms = wholeProcess ? wall : child.readAllStandardOutput().trimmed().toDouble();
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage); // the largest child so far: read per case below
+    result.peakKb = usage.ru_maxrss;
+    if (child.exitCode() != 0)
+        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')), child.readAllStandardError().constData());
+    return result;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Row {
+    QString name;
+    double a, b;
+    QString goal;
+    QString memory;
+};
+
+struct Case {
+    std::function<Result()> a, b;
+};
+
+std::pair<double, double> Alternate(const Case &c, int runs)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(c.a().ms);
+        b.push_back(c.b().ms);
+    }
+    return {Median(a), Median(b)};
+}
+
+// Peak memory needs a process of its own for each side: ru_maxrss only grows.
+long PeakOf(const QStringList &args, const QString &dir)
+{
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(dir);
+    probe.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M"} << QCoreApplication::applicationFilePath() << args);
+    probe.waitForFinished(-1);
+    const QList<QByteArray> lines = probe.readAllStandardError().trimmed().split('\n');
+    return lines.isEmpty() ? 0 : lines.last().toLong();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApplication(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--child"))
+        return RunChild(args[2]);
+
+    auto option = [&](const char *name, int fallback) {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+    };
+    const int runs = option("--runs", 5);
+    const int sections = option("--sections", 100);
+    const int walkthroughs = option("--walkthroughs", 1000);
+    const int openMb = option("--open-mb", 10);
+    const int bigMb = option("--big-mb", 100);
+    const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrune-solutions");
+    const QString plugins = QCoreApplication::applicationDirPath() + QStringLiteral("/tests/plugins");
+
+    QTemporaryDir work;
+    const QString big = work.filePath(QStringLiteral("big")), small = work.filePath(QStringLiteral("small"));
+    std::fprintf(stderr, "generating catalogues...\n");
+    MakeCatalogue(big, sections, walkthroughs);
+    MakeCatalogue(small, std::max(1, sections / 10), walkthroughs);
+    auto walkthroughFolder = [&](const QString &name, qint64 bytes, bool oneLine) {
+        const QString dir = work.filePath(name);
+        QDir().mkpath(dir + QStringLiteral("/files/Раздел"));
+        MakeWalkthrough(dir + QStringLiteral("/files/Раздел/Прохождение.txt"), bytes, oneLine);
+        return dir;
+    };
+    const QString open10 = walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false);
+    const QString open100 = walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false);
+    const QString longLine = walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true);
+
+    const QMap<QString, QString> none;
+    const QMap<QString, QString> search{{QStringLiteral("BENCH_SEARCH"), QStringLiteral("часть 00")}}; // 10 of 1000
+    auto child = [&](const char *which, const QString &dir, const QMap<QString, QString> &env = {}) {
+        return [=] { return RunOnce({QStringLiteral("--child"), QLatin1String(which)}, dir, env, false); };
+    };
+    const QMap<QString, QString> quitOnShow{{QStringLiteral("QT_PLUGIN_PATH"), plugins},
+                                            {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestruneautoanswer")},
+                                            {QStringLiteral("KESTRUNE_TEST_SCRIPT"), QStringLiteral("quit")}};
+    const QString sample = QStringLiteral(KESTRUNE_SAMPLE);
+
+    std::vector<Row> rows;
+    auto add = [&](const QString &name, const Case &c, const QString &goal) {
+        std::fprintf(stderr, "%s...\n", qPrintable(name));
+        const auto [a, b] = Alternate(c, runs);
+        rows.push_back({name, a, b, goal, QString()});
+    };
+    const int entries = sections * walkthroughs;
+    add(QStringLiteral("scan (%1 entries)").arg(entries), {child("scan", big), child("enumerate", big)}, QStringLiteral("≤ 2.0"));
+    add(QStringLiteral("search, 1% matching"), {child("scan", big, search), child("enumerate", big)}, QStringLiteral("≤ 1.5"));
+    {
+        std::fprintf(stderr, "growth...\n");
+        const auto [large, smallMs] = Alternate({child("scan", big), child("scan", small)}, runs);
+        const int smallEntries = std::max(1, sections / 10) * walkthroughs;
+        rows.push_back({QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries),
+                        large / entries, smallMs / smallEntries, QStringLiteral("≤ 1.2"), QString()});
+    }
+    add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)}, QStringLiteral("≤ 1.1"));
+    add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)}, QStringLiteral("≤ 1.1"));
+    rows.back().memory = QStringLiteral("%1 / %2 MB").arg(PeakOf({"--child", "open"}, open100) / 1024).arg(PeakOf({"--child", "bare"}, open100) / 1024);
+    add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)}, QStringLiteral("≤ 1.1"));
+    add(QStringLiteral("start-up (whole process)"),
+        {[&] { return RunOnce({}, sample, quitOnShow, true, executable); },
+         [&] { return RunOnce({QStringLiteral("--child"), QStringLiteral("minimal")}, sample, quitOnShow, true); }},
+        QStringLiteral("≤ 1.3"));
+
+    std::printf("| case | A: median | B: median | A/B | goal | peak memory A / B |\n|---|---|---|---|---|---|\n");
+    for (const Row &row : rows) {
+        const bool perEntry = row.name.startsWith(QLatin1String("growth"));
+        std::printf("| %s | %.*f %s | %.*f %s | %.2f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
+                    perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", row.a / row.b,
+                    qPrintable(row.goal), qPrintable(row.memory.isEmpty() ? QStringLiteral("") : row.memory));
+    }
+    std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process.\n", runs);
+    return 0;
+}
