@@ -141,7 +141,19 @@ double OpenWithProgram()
     Form1->ListBox1->SetItemIndex(0);
     QElapsedTimer timer;
     timer.start();
-    Form1->ListBox1Click();
+    if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
+        vcl::TStringList lines;
+        const QByteArray bytes = vcl::ReadWholeFile("files/" + FilePaths[0], QString());
+        std::fprintf(stderr, "read %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        QString text = vcl::DecodeText(bytes, 1);
+        std::fprintf(stderr, "decode %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        lines.SetText(std::move(text));
+        std::fprintf(stderr, "cut %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        Form1->Memo1->AssignLines(lines);
+        std::fprintf(stderr, "assign %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    } else {
+        Form1->ListBox1Click();
+    }
     Form1->Memo1->viewport()->repaint();
     return timer.nsecsElapsed() / 1e6;
 }

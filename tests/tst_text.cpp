@@ -3,6 +3,25 @@
 
 #include <QtTest>
 
+#include <cstring>
+
+class ChunkSource : public vcl::TByteSource {
+public:
+    explicit ChunkSource(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    qsizetype Read(char *buffer, qsizetype size) override
+    {
+        const qsizetype n = std::min(size, bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+    void Rewind() override { at_ = 0; }
+
+private:
+    QByteArray bytes_;
+    qsizetype at_ = 0;
+};
+
 class TextTest : public QObject {
     Q_OBJECT
 
@@ -37,6 +56,8 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("an encoded surrogate is not UTF-8") << QByteArray("\xED\xA0\x80") << QStringLiteral("н\u00A0\u0402");
     QTest::newRow("a sequence cut at the end is not UTF-8") << (game + "\xD0") << QStringLiteral("Р\u0098Р\u0456С\u0402Р\u00B0Р");
     QTest::newRow("a four-byte UTF-8 character is UTF-8") << QByteArray("\xF0\x9F\x8E\xAE") << QString::fromUtf8("\xF0\x9F\x8E\xAE");
+    QTest::newRow("UTF-8 sequences across every chunk boundary")
+        << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка").toUtf8() << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка");
     QTest::newRow("above U+10FFFF is not UTF-8") << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("ф\u0452\u0402\u0402");
 }
 
@@ -45,6 +66,11 @@ void TextTest::decodesByTheOneRule()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(vcl::DecodeText(bytes), text);
+    // Read in chunks so small that sequences, marks and NULs straddle them.
+    for (const qsizetype chunk : {4, 5, 7, 64}) {
+        ChunkSource source(bytes);
+        QCOMPARE(vcl::DecodeSource(source, 0, chunk), text);
+    }
 }
 
 void TextTest::windows1251MapsEveryByteToOneCharacter()

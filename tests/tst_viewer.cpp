@@ -280,14 +280,17 @@ int ViewerTest::RunChild(const QByteArray &which)
     BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/locked.txt=secret");
     if (which == "unreadable") {
         ::chmod("files/RPG/locked.txt", 0);
-    } else {
-        // Sparse: it takes no disk, but more memory than the limit allows.
-        if (::truncate("files/RPG/locked.txt", qint64(8) << 30) != 0)
-            return 3;
-        const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
-        ::setrlimit(RLIMIT_AS, &limit);
     }
     auto application = StartProgram();
+    if (which != "unreadable") {
+        // Its text needs twice its size: more than the limit leaves.
+        fixture.File("files/RPG/locked.txt", QByteArray(64 << 20, 'x'));
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        statm.open(QIODevice::ReadOnly);
+        const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * rlim_t(::getpagesize());
+        const rlimit limit{used + (rlim_t(64) << 20), used + (rlim_t(64) << 20)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
         return 4;

@@ -11,9 +11,10 @@ namespace vcl {
 void TStringList::LoadFromFile(const QByteArray &path, const QString &shownPath)
 {
     try {
-        // One character of room for the break that a last line may lack, so the text is
-        // decoded once and never copied.
-        SetText(DecodeText(ReadWholeFile(path, shownPath), 1));
+        // Decoded straight from the file, with one character of room for the break that a
+        // last line may lack: the text is made once and never copied.
+        TFileReader file(path, shownPath);
+        SetText(DecodeSource(file, 1));
     } catch (const std::bad_alloc &) {
         throw EFOpenError(shownPath);
     }

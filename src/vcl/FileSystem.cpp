@@ -52,18 +52,6 @@ void SortEntries(std::vector<TSearchRec> &entries)
         entries[i] = std::move(keyed[i].rec);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries)
@@ -88,30 +76,51 @@ bool IsFolder(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QByteArray ReadWholeFile(const QByteArray &path, const QString &shownPath)
+TFileReader::TFileReader(const QByteArray &path, const QString &shownPath)
+    : fd_(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)), shownPath_(shownPath)
 {
     // Non-blocking, so that a FIFO cannot hang the open; only regular files are read.
-    const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st;
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd_ >= 0)
+            ::close(fd_);
         throw EFOpenError(shownPath);
+    }
+    reportedSize_ = st.st_size;
+}
 
-    // The reported size is only a hint: files in /proc report 0, and a file may grow.
-    QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size) + 1);
-    qsizetype filled = 0;
+TFileReader::~TFileReader()
+{
+    ::close(fd_);
+}
+
+qsizetype TFileReader::Read(char *buffer, qsizetype size)
+{
     for (;;) {
+        const ssize_t got = ::read(fd_, buffer, size_t(size));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            throw EFOpenError(shownPath_);
+    }
+}
+
+void TFileReader::Rewind()
+{
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        throw EFOpenError(shownPath_);
+}
+
+QByteArray ReadWholeFile(const QByteArray &path, const QString &shownPath)
+{
+    TFileReader file(path, shownPath);
+    // The reported size is only a hint: files in /proc report 0, and a file may grow.
+    QByteArray bytes(qsizetype(file.ReportedSize()) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (const qsizetype got = file.Read(bytes.data() + filled, bytes.size() - filled)) {
+        filled += got;
         if (filled == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFOpenError(shownPath);
-        }
-        filled += got;
     }
     bytes.truncate(filled);
     return bytes;

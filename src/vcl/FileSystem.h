@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "vcl/TextCodec.h"
+
 #include <vector>
 
 namespace vcl {
@@ -20,6 +22,25 @@ bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries);
 
 // Whether path (links followed) is a folder; a failed query answers false.
 bool IsFolder(const QByteArray &path);
+
+// A regular file opened for reading without blocking or taking a terminal; anything else
+// (missing, unreadable, a folder, FIFO, device or socket) raises EFOpenError(shownPath).
+class TFileReader : public TByteSource {
+public:
+    TFileReader(const QByteArray &path, const QString &shownPath);
+    ~TFileReader() override;
+    TFileReader(const TFileReader &) = delete;
+    TFileReader &operator=(const TFileReader &) = delete;
+
+    qsizetype Read(char *buffer, qsizetype size) override;
+    void Rewind() override;
+    qint64 ReportedSize() const { return reportedSize_; }
+
+private:
+    int fd_;
+    qint64 reportedSize_ = 0;
+    QString shownPath_;
+};
 
 // The whole content of a regular file, read to its end whatever size it reports. Anything
 // else (missing, unreadable, a folder, FIFO, device or socket) raises EFOpenError(shownPath).

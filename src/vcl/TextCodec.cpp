@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -13,16 +14,20 @@ using Table = std::array<char16_t, 256>;
 
 Table BuildWindows1251Table()
 {
+    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        qFatal("This Qt build cannot decode Windows-1251 (no ICU); the catalogue cannot be read.");
+    char bytes[256];
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    // One byte is one character in this code page; a byte it leaves undefined comes back as
+    // the replacement character.
+    const QString all = decoder.decode(QByteArrayView(bytes, sizeof bytes));
+    if (all.size() != 256)
+        qFatal("The Windows-1251 codec does not map one byte to one character.");
     Table table{};
-    for (int b = 0; b < 256; ++b) {
-        QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-        if (!decoder.isValid())
-            qFatal("This Qt build cannot decode Windows-1251 (no ICU); the catalogue cannot be read.");
-        const char byte = char(b);
-        const QString one = decoder.decode(QByteArrayView(&byte, 1));
-        const bool defined = one.size() == 1 && !decoder.hasError() && one[0] != QChar::ReplacementCharacter;
-        table[size_t(b)] = defined ? one[0].unicode() : char16_t(b);
-    }
+    for (int b = 0; b < 256; ++b)
+        table[size_t(b)] = all[b] == QChar::ReplacementCharacter ? char16_t(b) : all[b].unicode();
     return table;
 }
 
@@ -42,6 +47,74 @@ QString DecodeUtf8(QByteArrayView bytes, qsizetype reserve)
     return text;
 }
 
+// Strict UTF-8 validation that can be fed in pieces.
+class Utf8Check {
+public:
+    void Feed(QByteArrayView bytes)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        const auto *const end = p + bytes.size();
+        while (ok_ && p < end) {
+            if (need_ == 0) {
+                if (end - p >= 8) {
+                    quint64 word;
+                    std::memcpy(&word, p, sizeof word);
+                    if ((word & 0x8080808080808080ULL) == 0) {
+                        p += 8;
+                        continue;
+                    }
+                }
+                Lead(*p++);
+            } else {
+                const unsigned char next = *p++;
+                ok_ = next >= low_ && next <= high_;
+                low_ = 0x80;
+                high_ = 0xBF;
+                --need_;
+            }
+        }
+    }
+    bool Valid() const { return ok_ && need_ == 0; }
+
+private:
+    void Lead(unsigned char lead)
+    {
+        if (lead < 0x80)
+            return;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need_ = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need_ = 2;
+            if (lead == 0xE0) low_ = 0xA0;  // overlong
+            if (lead == 0xED) high_ = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need_ = 3;
+            if (lead == 0xF0) low_ = 0x90;  // overlong
+            if (lead == 0xF4) high_ = 0x8F; // above U+10FFFF
+        } else {
+            ok_ = false;
+        }
+    }
+
+    bool ok_ = true;
+    int need_ = 0;                  // continuation bytes still to come
+    unsigned char low_ = 0x80, high_ = 0xBF; // range of the next one
+};
+
+// Where a chunk can be cut so that no UTF-8 sequence is split: before a lead byte whose
+// sequence runs past the end.
+qsizetype CompleteUtf8(const char *data, qsizetype size)
+{
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(data[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
 QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding)
 {
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
@@ -56,45 +129,9 @@ QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding)
 
 bool IsValidUtf8(QByteArrayView bytes)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    while (p < end) {
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        qsizetype length;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;  // overlong
-            if (lead == 0xED) high = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;  // overlong
-            if (lead == 0xF4) high = 0x8F; // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p < length || p[1] < low || p[1] > high)
-            return false;
-        for (qsizetype i = 2; i < length; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        p += length;
-    }
-    return true;
+    Utf8Check check;
+    check.Feed(bytes);
+    return check.Valid();
 }
 
 QString DecodeWindows1251(QByteArrayView bytes, qsizetype reserve)
@@ -122,6 +159,70 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     return IsValidUtf8(bytes) ? DecodeUtf8(bytes, reserve) : DecodeWindows1251(bytes, reserve);
+}
+
+QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
+{
+    chunk = std::max<qsizetype>(chunk, 4);
+    QByteArray buffer(chunk + 3, Qt::Uninitialized);
+
+    // First pass: the byte-order mark, where the text ends, and whether it is UTF-8.
+    QByteArray head;
+    qsizetype kept = 0;
+    bool ended = false;
+    Utf8Check check;
+    for (qsizetype got; !ended && (got = source.Read(buffer.data(), chunk)) > 0;) {
+        QByteArrayView piece(buffer.constData(), got);
+        if (head.size() < 3)
+            head += piece.first(std::min<qsizetype>(3 - head.size(), piece.size()));
+        if (const void *nul = std::memchr(piece.data(), 0, size_t(got))) {
+            piece.truncate(static_cast<const char *>(nul) - piece.data());
+            ended = true;
+        }
+        check.Feed(piece);
+        kept += piece.size();
+    }
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        // UTF-16 ends at U+0000, not at a NUL byte: decode it whole.
+        source.Rewind();
+        QByteArray all;
+        for (qsizetype got; (got = source.Read(buffer.data(), chunk)) > 0;)
+            all.append(buffer.constData(), got);
+        return DecodeText(all, reserve);
+    }
+
+    // Second pass: decode the kept bytes, a chunk at a time, straight into the text.
+    const qsizetype mark = head.startsWith("\xEF\xBB\xBF") && kept >= 3 ? 3 : 0;
+    const bool utf8 = check.Valid();
+    QString text(kept - mark + reserve, Qt::Uninitialized);
+    QChar *out = text.data();
+    const Table &table = Windows1251Table();
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    source.Rewind();
+    qsizetype skip = mark, left = kept - mark, carried = 0;
+    for (qsizetype got; left > 0 && (got = source.Read(buffer.data() + carried, chunk)) > 0;) {
+        const char *data = buffer.constData() + carried;
+        const qsizetype dropped = std::min(skip, got);
+        skip -= dropped;
+        const qsizetype take = std::min(got - dropped, left);
+        left -= take;
+        if (!utf8) {
+            for (qsizetype i = 0; i < take; ++i)
+                *out++ = QChar(table[static_cast<unsigned char>(data[dropped + i])]);
+            continue;
+        }
+        // A sequence cut by the chunk's end waits for the rest at the front of the buffer.
+        std::memmove(buffer.data() + carried, data + dropped, size_t(take));
+        const qsizetype have = carried + take;
+        const qsizetype whole = left > 0 ? CompleteUtf8(buffer.constData(), have) : have;
+        out = decoder.appendToBuffer(out, QByteArrayView(buffer.constData(), whole));
+        carried = have - whole;
+        std::memmove(buffer.data(), buffer.constData() + whole, size_t(carried));
+    }
+    if (utf8 && carried > 0)
+        out = decoder.appendToBuffer(out, QByteArrayView(buffer.constData(), carried));
+    text.resize(out - text.constData());
+    return text;
 }
 
 } // namespace vcl

@@ -13,6 +13,18 @@ namespace vcl {
 // that much without copying the text.
 QString DecodeText(QByteArrayView bytes, qsizetype reserve = 0);
 
+// Bytes that can be read twice: once to choose the encoding, once to decode, so that a large
+// file never has to sit in memory whole next to its text.
+class TByteSource {
+public:
+    virtual ~TByteSource() = default;
+    virtual qsizetype Read(char *buffer, qsizetype size) = 0; // 0 at the end
+    virtual void Rewind() = 0;
+};
+
+// The same text DecodeText gives for all of the source's bytes, read in chunks.
+QString DecodeSource(TByteSource &source, qsizetype reserve = 0, qsizetype chunk = 1 << 16);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
 bool IsValidUtf8(QByteArrayView bytes);
 
