@@ -205,7 +205,9 @@ int RunChild(const QString &which)
         window.show();
         return QApplication::exec();
     }
-    std::printf("%.3f\n", ms);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %ld\n", ms, usage.ru_maxrss);
     return 0;
 }
 
@@ -227,10 +229,9 @@ Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, 
     child.waitForFinished(-1);
     const double wall = timer.nsecsElapsed() / 1e6;
     Result result;
-    result.ms = wholeProcess ? wall : child.readAllStandardOutput().trimmed().toDouble();
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage); // the largest child so far: read per case below
-    result.peakKb = usage.ru_maxrss;
+    const QList<QByteArray> reply = child.readAllStandardOutput().trimmed().split(' ');
+    result.ms = wholeProcess ? wall : reply.value(0).toDouble();
+    result.peakKb = reply.value(1).toLong();
     if (child.exitCode() != 0)
         std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')), child.readAllStandardError().constData());
     return result;
@@ -254,28 +255,21 @@ struct Case {
     std::function<Result()> a, b;
 };
 
-std::pair<double, double> Alternate(const Case &c, int runs)
-{
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(c.a().ms);
-        b.push_back(c.b().ms);
-    }
-    return {Median(a), Median(b)};
-}
+struct Medians {
+    double a, b, peakA, peakB;
+};
 
-// Peak memory needs a process of its own for each side: ru_maxrss only grows.
-long PeakOf(const QStringList &args, const QString &dir)
+Medians Alternate(const Case &c, int runs)
 {
-    QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    probe.setProcessEnvironment(environment);
-    probe.setWorkingDirectory(dir);
-    probe.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M"} << QCoreApplication::applicationFilePath() << args);
-    probe.waitForFinished(-1);
-    const QList<QByteArray> lines = probe.readAllStandardError().trimmed().split('\n');
-    return lines.isEmpty() ? 0 : lines.last().toLong();
+    std::vector<double> a, b, peakA, peakB;
+    for (int i = 0; i < runs; ++i) {
+        const Result ra = c.a(), rb = c.b();
+        a.push_back(ra.ms);
+        b.push_back(rb.ms);
+        peakA.push_back(ra.peakKb);
+        peakB.push_back(rb.peakKb);
+    }
+    return {Median(a), Median(b), Median(peakA), Median(peakB)};
 }
 
 } // namespace
@@ -329,29 +323,30 @@ int main(int argc, char *argv[])
     std::vector<Row> rows;
     auto add = [&](const QString &name, const Case &c, const QString &goal) {
         std::fprintf(stderr, "%s...\n", qPrintable(name));
-        const auto [a, b] = Alternate(c, runs);
-        rows.push_back({name, a, b, goal, QString()});
+        const Medians m = Alternate(c, runs);
+        rows.push_back({name, m.a, m.b, goal,
+                        m.peakA > 0 && m.peakB > 0 ? QStringLiteral("%1 / %2 MB (%3)").arg(m.peakA / 1024, 0, 'f', 0).arg(m.peakB / 1024, 0, 'f', 0).arg(m.peakA / m.peakB, 0, 'f', 2) : QString()});
     };
     const int entries = sections * walkthroughs;
     add(QStringLiteral("scan (%1 entries)").arg(entries), {child("scan", big), child("enumerate", big)}, QStringLiteral("≤ 2.0"));
     add(QStringLiteral("search, 1% matching"), {child("scan", big, search), child("enumerate", big)}, QStringLiteral("≤ 1.5"));
     {
         std::fprintf(stderr, "growth...\n");
-        const auto [large, smallMs] = Alternate({child("scan", big), child("scan", small)}, runs);
+        const Medians m = Alternate({child("scan", big), child("scan", small)}, runs);
+        const double large = m.a, smallMs = m.b;
         const int smallEntries = std::max(1, sections / 10) * walkthroughs;
         rows.push_back({QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries),
                         large / entries, smallMs / smallEntries, QStringLiteral("≤ 1.2"), QString()});
     }
     add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)}, QStringLiteral("≤ 1.1"));
     add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)}, QStringLiteral("≤ 1.1"));
-    rows.back().memory = QStringLiteral("%1 / %2 MB").arg(PeakOf({"--child", "open"}, open100) / 1024).arg(PeakOf({"--child", "bare"}, open100) / 1024);
     add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)}, QStringLiteral("≤ 1.1"));
     add(QStringLiteral("start-up (whole process)"),
         {[&] { return RunOnce({}, sample, quitOnShow, true, executable); },
          [&] { return RunOnce({QStringLiteral("--child"), QStringLiteral("minimal")}, sample, quitOnShow, true); }},
         QStringLiteral("≤ 1.3"));
 
-    std::printf("| case | A: median | B: median | A/B | goal | peak memory A / B |\n|---|---|---|---|---|---|\n");
+    std::printf("| case | A: median | B: median | A/B | goal | peak memory A / B (ratio) |\n|---|---|---|---|---|---|\n");
     for (const Row &row : rows) {
         const bool perEntry = row.name.startsWith(QLatin1String("growth"));
         std::printf("| %s | %.*f %s | %.*f %s | %.2f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
