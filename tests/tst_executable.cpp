@@ -79,13 +79,17 @@ void ExecutableTest::missingCatalogueShowsOnlyTheMessageAndEndsWithOne_data()
     QTest::addColumn<QByteArray>("tree");
     QTest::newRow("no catalogue folder") << QByteArray();
     QTest::newRow("a plain file named files") << QByteArray("files=not a folder");
+    QTest::newRow("files a dangling link") << QByteArray("link");
 }
 
 void ExecutableTest::missingCatalogueShowsOnlyTheMessageAndEndsWithOne()
 {
     QFETCH(QByteArray, tree);
     CatalogueFixture fixture;
-    BuildTree(fixture, tree);
+    if (tree == "link")
+        fixture.Link("files", "nowhere");
+    else
+        BuildTree(fixture, tree);
     const Run run = RunProgram(QString());
     QCOMPARE(run.status, 1);
     QCOMPARE(run.log, QStringList{MissingFolderBox});

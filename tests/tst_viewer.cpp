@@ -1,5 +1,6 @@
 // The walkthrough viewer: what a click on a line shows, and what it refuses to open.
 #include "Catalogue.h"
+#include "Child.h"
 #include "Modal.h"
 #include "Program.h"
 
@@ -303,45 +304,9 @@ int ViewerTest::RunChild(const QByteArray &which)
     return 0;
 }
 
-namespace {
-
-// Runs this test binary again for one child case; as root, under the unprivileged user
-// "nobody", from a copy that user can reach.
-QByteArray RunChildCase(const char *which, bool unprivileged)
-{
-    QTemporaryDir dir;
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    const QString copy = dir.filePath(QStringLiteral("viewer-child"));
-    if (!QFile::copy(QCoreApplication::applicationFilePath(), copy))
-        return "cannot copy the test binary";
-    QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther);
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(ChildCase), QString::fromLatin1(which));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(QStringLiteral("/tmp"));
-    if (unprivileged && ::geteuid() == 0)
-        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy});
-    else
-        child.start(copy, {});
-    if (!child.waitForFinished(30000)) {
-        child.kill();
-        child.waitForFinished();
-        return "the child hung";
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return "the child failed: " + child.readAllStandardError();
-    return child.readAllStandardOutput();
-}
-
-} // namespace
-
 void ViewerTest::unreadableFileIsRefusedForAnOrdinaryUser()
 {
-    QCOMPARE(QString::fromUtf8(RunChildCase("unreadable", true)),
+    QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, "unreadable", true)),
              QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
 }
 
@@ -350,7 +315,7 @@ void ViewerTest::fileTooBigForMemoryIsRefused()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
 #else
-    QCOMPARE(QString::fromUtf8(RunChildCase("too big", false)),
+    QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, "too big", false)),
              QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
 #endif
 }

@@ -31,9 +31,21 @@ int CompareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+bool HasSurrogates(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+// Without surrogates UTF-16 order is code point order, and Qt's compare is much faster.
+int Compare(QStringView a, QStringView b, bool plain)
+{
+    return plain ? a.compare(b) : CompareCodePoints(a, b);
+}
+
 struct Keyed {
     QString key; // upper case, as a case-insensitive file system compares names
     TSearchRec rec;
+    bool plain;  // neither holds a surrogate
 };
 
 void SortEntries(std::vector<TSearchRec> &entries)
@@ -42,11 +54,13 @@ void SortEntries(std::vector<TSearchRec> &entries)
     keyed.reserve(entries.size());
     for (TSearchRec &rec : entries) {
         QString key = rec.Name.toUpper();
-        keyed.push_back({std::move(key), std::move(rec)});
+        const bool plain = !HasSurrogates(key) && !HasSurrogates(rec.Name);
+        keyed.push_back({std::move(key), std::move(rec), plain});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) {
-        const int byKey = CompareCodePoints(l.key, r.key);
-        return byKey != 0 ? byKey < 0 : CompareCodePoints(l.rec.Name, r.rec.Name) < 0;
+        const bool plain = l.plain && r.plain;
+        const int byKey = Compare(l.key, r.key, plain);
+        return byKey != 0 ? byKey < 0 : Compare(l.rec.Name, r.rec.Name, plain) < 0;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         entries[i] = std::move(keyed[i].rec);
