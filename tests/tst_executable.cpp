@@ -2,6 +2,7 @@
 #include "Catalogue.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -12,7 +13,7 @@ struct Run {
     QByteArray errors;
 };
 
-Run RunProgram(const QString &script)
+Run RunProgram(const QString &script, const QStringList &wrapper = {})
 {
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log"));
@@ -24,9 +25,12 @@ Run RunProgram(const QString &script)
     env.insert(QStringLiteral("KESTRUNE_TEST_LOG"), logPath);
     env.insert(QStringLiteral("KESTRUNE_TEST_SCRIPT"), script);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KESTRUNE_EXECUTABLE), {});
+    if (wrapper.isEmpty())
+        process.start(QStringLiteral(KESTRUNE_EXECUTABLE), {});
+    else
+        process.start(wrapper.first(), wrapper.mid(1) << QStringLiteral(KESTRUNE_EXECUTABLE));
     Run run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(300000)) {
         process.kill();
         process.waitForFinished();
         qWarning("the program did not end: %s", process.readAllStandardError().constData());
@@ -39,6 +43,14 @@ Run RunProgram(const QString &script)
         run.log = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return run;
 }
+
+// A whole session: search, clear, open a walkthrough, every dialog, exit.
+const QString Session = QStringLiteral(
+    "text:TForm1/Edit1/Рыцарь;click:TForm1/BitBtn1;click:TForm1/BitBtn2;select:1;"
+    "trigger:N7;click:TForm2/Button1;trigger:N8;click:TForm3/Button1;trigger:N5;click:TForm4/Button1;"
+    "trigger:N9;click:TForm5/Button1;select:0;trigger:N4");
+
+const QByteArray SessionTree = "files/|files/RPG/|files/RPG/Рыцарь.txt=knight\r\n|files/RPG/Маяк.txt=lighthouse|files/Top.txt=top";
 
 const QString MissingFolderBox = QStringLiteral("box Kestrune Solutions|0|Невозможно открыть папку files");
 
@@ -53,6 +65,8 @@ private slots:
     void missingCatalogueShowsOnlyTheMessageAndEndsWithOne_data();
     void missingCatalogueShowsOnlyTheMessageAndEndsWithOne();
     void catalogueVanishingBeforeASearchEndsWithOne();
+    void wholeSessionWritesNothing();
+    void wholeSessionIsCleanUnderMemcheck();
 };
 
 void ExecutableTest::endsWithStatusZero_data()
@@ -105,6 +119,50 @@ void ExecutableTest::catalogueVanishingBeforeASearchEndsWithOne()
     QCOMPARE(run.log.first(), QStringLiteral("show TForm1"));
     QCOMPARE(run.log.last(), MissingFolderBox);
     QVERIFY2(!run.errors.contains("Sanitizer") && !run.errors.contains("runtime error"), run.errors.constData());
+}
+
+void ExecutableTest::wholeSessionWritesNothing()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, SessionTree);
+    const QByteArray before = Snapshot(".");
+    const Run run = RunProgram(Session);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.log.contains(QStringLiteral("step trigger:N4")), qPrintable(run.log.join('\n')));
+    QVERIFY2(run.log.contains(QStringLiteral("show TForm5")), qPrintable(run.log.join('\n')));
+    QVERIFY2(!run.log.join('\n').contains(QStringLiteral("box ")), qPrintable(run.log.join('\n')));
+    QCOMPARE(Snapshot("."), before);
+}
+
+void ExecutableTest::wholeSessionIsCleanUnderMemcheck()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("valgrind cannot run a program built with AddressSanitizer");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("valgrind")).isEmpty())
+        QSKIP("valgrind is not installed");
+    CatalogueFixture fixture;
+    BuildTree(fixture, SessionTree);
+    const QString report = fixture.Path() + QStringLiteral("/../memcheck-%1.txt").arg(QCoreApplication::applicationPid());
+    const Run run = RunProgram(Session, {QStringLiteral("valgrind"), QStringLiteral("--leak-check=full"),
+                                         QStringLiteral("--show-leak-kinds=definite"), QStringLiteral("--num-callers=40"),
+                                         QStringLiteral("--suppressions=" KESTRUNE_SOURCE_DIR "/tests/valgrind.supp"),
+                                         QStringLiteral("--log-file=") + report});
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    file.remove();
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!text.contains(QLatin1String("Invalid read")) && !text.contains(QLatin1String("Invalid write"))
+                 && !text.contains(QLatin1String("Invalid free")),
+             qPrintable(text.right(4000)));
+    // A leak whose allocation the program's own code made names one of its sources.
+    for (const QString &record : text.split(QStringLiteral("==\n"))) {
+        if (record.contains(QLatin1String("definitely lost in loss record")))
+            QVERIFY2(!record.contains(QLatin1String(KESTRUNE_SOURCE_DIR "/src/")), qPrintable(record));
+    }
+    QVERIFY2(text.contains(QLatin1String("ERROR SUMMARY")), qPrintable(text.right(2000)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(ExecutableTest)

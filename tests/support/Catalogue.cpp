@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QtTest>
 
@@ -23,7 +24,31 @@ int RemoveEntry(const char *path, const struct stat *, int kind, struct FTW *)
     return kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
 }
 
+QByteArray *snapshot = nullptr;
+
+int Record(const char *path, const struct stat *st, int, struct FTW *)
+{
+    QByteArray content;
+    if (S_ISREG(st->st_mode)) {
+        QFile file(QFile::decodeName(path));
+        if (file.open(QIODevice::ReadOnly))
+            content = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    }
+    *snapshot += QByteArray(path) + ' ' + QByteArray::number(st->st_mode, 8) + ' ' + QByteArray::number(qint64(st->st_size)) + ' '
+        + QByteArray::number(qint64(st->st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st->st_mtim.tv_nsec)) + ' ' + content + '\n';
+    return 0;
+}
+
 } // namespace
+
+QByteArray Snapshot(const QByteArray &root)
+{
+    QByteArray result;
+    snapshot = &result;
+    ::nftw(root.constData(), Record, 16, FTW_PHYS);
+    snapshot = nullptr;
+    return result;
+}
 
 CatalogueFixture::~CatalogueFixture()
 {

@@ -22,6 +22,10 @@ private:
     QByteArray previous_;
 };
 
+// Every entry below root (by bytes, links not followed): type, size, mode, modification time
+// and a hash of the content. Two equal snapshots mean nothing was written.
+QByteArray Snapshot(const QByteArray &root);
+
 // Tables describe a tree in one string: entries separated by '|', a trailing '/' makes a
 // folder, "name=content" gives a file its content.
 void BuildTree(CatalogueFixture &fixture, const QByteArray &spec);
