@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Kestrune Solutions, builds it, then either starts it on the
-# bundled sample catalogue (run) or runs the whole test suite (test).
+# bundled sample catalogue (run) or runs the whole test suite (test): the tests, the same tests
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of each fuzzer.
 #   scripts/build.sh run | test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-run}
 
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 fonts-liberation2)
+[ "$mode" = test ] && packages+=(clang-14 libclang-rt-14-dev valgrind util-linux)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,7 +30,31 @@ case "$mode" in
     # The program reads the catalogue folder "files" from its working directory.
     cd sample && exec ../build/kestrune-solutions ;;
   test)
-    ctest --test-dir build --output-on-failure -j "$jobs" ;;
+    echo "== tests"
+    ctest --test-dir build --output-on-failure -j "$jobs"
+
+    echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON
+    cmake --build build-asan -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+    echo "== fuzzing, ${FUZZ_SECONDS:-60} s a harness"
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON -DBUILD_TESTING=OFF
+    cmake --build build-fuzz -j "$jobs" --target fuzz_text fuzz_name
+    for harness in text name; do
+      corpus=$(mktemp -d)
+      build-fuzz/fuzz_$harness -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/" "$corpus" "tests/corpus/$harness" 2>&1 | grep -E "^Done|stat::number_of_executed_units|ERROR|property broken" || true
+      rm -rf "$corpus"
+      if ls build-fuzz/crash-* build-fuzz/timeout-* build-fuzz/leak-* >/dev/null 2>&1; then
+        echo "fuzz_$harness found a failing input: $(ls build-fuzz/crash-* build-fuzz/timeout-* build-fuzz/leak-* 2>/dev/null)"
+        exit 1
+      fi
+    done
+    echo "all test stages passed" ;;
   *)
     echo "usage: $0 run|test" >&2; exit 2 ;;
 esac

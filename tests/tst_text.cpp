@@ -45,6 +45,9 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("a UTF-8 byte-order mark is dropped") << ("\xEF\xBB\xBF" + game) << QStringLiteral("Игра");
     QTest::newRow("a UTF-8 mark is dropped before Windows-1251 bytes too")
         << ("\xEF\xBB\xBF" + game1251) << QStringLiteral("Игра");
+    QTest::newRow("only the first UTF-8 mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QStringLiteral("\uFEFFa");
+    QTest::newRow("a mark inside UTF-8 text is kept") << QByteArray("\xEF\xB3\xBF\xEF\xBB\xBF" "a") << QStringLiteral("\uFCFF\uFEFFa");
+    QTest::newRow("only the first UTF-16 mark is dropped") << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6) << QStringLiteral("\uFEFFa");
     QTest::newRow("UTF-16LE with its mark") << QByteArray("\xFF\xFE\x18\x04\x33\x04", 6) << QStringLiteral("Иг");
     QTest::newRow("UTF-16BE with its mark") << QByteArray("\xFE\xFF\x04\x18\x04\x33", 6) << QStringLiteral("Иг");
     QTest::newRow("UTF-16 ends at U+0000") << QByteArray("\xFF\xFE" "A\0\0\0B\0", 8) << QStringLiteral("A");

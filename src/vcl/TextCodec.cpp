@@ -41,7 +41,7 @@ QString DecodeUtf8(QByteArrayView bytes, qsizetype reserve)
 {
     // UTF-8 never needs more UTF-16 units than it has bytes.
     QString text(bytes.size() + reserve, Qt::Uninitialized);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QChar *end = decoder.appendToBuffer(text.data(), bytes);
     text.resize(end - text.constData());
     return text;
@@ -117,7 +117,7 @@ qsizetype CompleteUtf8(const char *data, qsizetype size)
 
 QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding)
 {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     if (nul >= 0)
@@ -197,7 +197,7 @@ QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
     QString text(kept - mark + reserve, Qt::Uninitialized);
     QChar *out = text.data();
     const Table &table = Windows1251Table();
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     source.Rewind();
     qsizetype skip = mark, left = kept - mark, carried = 0;
     for (qsizetype got; left > 0 && (got = source.Read(buffer.data() + carried, chunk)) > 0;) {

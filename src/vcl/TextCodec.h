@@ -4,6 +4,7 @@
 //  - otherwise the bytes end at the first NUL byte, a UTF-8 byte-order mark is dropped,
 //    valid UTF-8 is read as UTF-8 and anything else as Windows-1251.
 // The choice is made on the bytes that are kept, so bytes after a NUL never change the text.
+// Only the first mark is dropped: a U+FEFF further on is part of the text.
 #include <QByteArrayView>
 #include <QString>
 
