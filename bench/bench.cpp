@@ -97,6 +97,8 @@ double ScanWithProgram(const QString &search)
     Form1->show();
     QCoreApplication::processEvents();
     Form1->Edit1->setText(search);
+    for (int i = qEnvironmentVariableIntValue("BENCH_PROFILE_SCANS"); i > 0; --i)
+        Form1->ScanCatalogue(); // only to make a profile of the scan stand out
     QElapsedTimer timer;
     timer.start();
     Form1->ScanCatalogue();

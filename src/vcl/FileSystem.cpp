@@ -31,39 +31,50 @@ int CompareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool HasSurrogates(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
-}
-
 // Without surrogates UTF-16 order is code point order, and Qt's compare is much faster.
 int Compare(QStringView a, QStringView b, bool plain)
 {
     return plain ? a.compare(b) : CompareCodePoints(a, b);
 }
 
-struct Keyed {
-    QString key; // upper case, as a case-insensitive file system compares names
-    TSearchRec rec;
-    bool plain;  // neither holds a surrogate
-};
-
+// Sort keys of a whole folder, upper-cased character by character (1:1, as a case-insensitive
+// file system compares names) into one buffer: no allocation per name.
 void SortEntries(std::vector<TSearchRec> &entries)
 {
-    std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (TSearchRec &rec : entries) {
-        QString key = rec.Name.toUpper();
-        const bool plain = !HasSurrogates(key) && !HasSurrogates(rec.Name);
-        keyed.push_back({std::move(key), std::move(rec), plain});
+    struct Key {
+        qsizetype offset, length;
+        bool plain; // neither the key nor the name holds a surrogate
+        size_t index;
+    };
+    qsizetype total = 0;
+    for (const TSearchRec &rec : entries)
+        total += rec.Name.size();
+    QString upper(total, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(upper.data());
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString &name = entries[i].Name;
+        const qsizetype offset = out - reinterpret_cast<const char16_t *>(upper.constData());
+        bool plain = true;
+        for (const QChar c : name) {
+            // Surrogates stay as they are: their pairs then still compare by code point.
+            *out++ = c.isSurrogate() ? c.unicode() : char16_t(QChar::toUpper(c.unicode()));
+            plain = plain && !c.isSurrogate();
+        }
+        keys.push_back({offset, name.size(), plain, i});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) {
+    const QStringView all(upper);
+    std::sort(keys.begin(), keys.end(), [&](const Key &l, const Key &r) {
         const bool plain = l.plain && r.plain;
-        const int byKey = Compare(l.key, r.key, plain);
-        return byKey != 0 ? byKey < 0 : Compare(l.rec.Name, r.rec.Name, plain) < 0;
+        const int byKey = Compare(all.sliced(l.offset, l.length), all.sliced(r.offset, r.length), plain);
+        return byKey != 0 ? byKey < 0 : Compare(entries[l.index].Name, entries[r.index].Name, plain) < 0;
     });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        entries[i] = std::move(keyed[i].rec);
+    std::vector<TSearchRec> sorted;
+    sorted.reserve(entries.size());
+    for (const Key &key : keys)
+        sorted.push_back(std::move(entries[key.index]));
+    entries = std::move(sorted);
 }
 
 } // namespace
