@@ -57,6 +57,7 @@ private slots:
     void showsTheWalkthroughLineByLine_data();
     void showsTheWalkthroughLineByLine();
     void showsTheTextCentredFromTheFirstLine();
+    void lineWithoutSpacesOpensPromptly();
     void keyboardSelectionOpensTheLine_data();
     void keyboardSelectionOpensTheLine();
     void windows1251NameOpens();
@@ -161,6 +162,23 @@ void ViewerTest::showsTheTextCentredFromTheFirstLine()
     const QRectF line = Form1->Memo1->document()->firstBlock().layout()->lineAt(0).naturalTextRect();
     const qreal middle = Form1->Memo1->viewport()->width() / 2.0;
     QVERIFY2(qAbs(line.center().x() - middle) < 12, qPrintable(QString::number(line.center().x())));
+}
+
+void ViewerTest::lineWithoutSpacesOpensPromptly()
+{
+    // Laid out at word boundaries, one such line takes minutes.
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/prose.txt=short words wrap at spaces");
+    fixture.File("files/RPG/blob.txt", QByteArray(1 << 20, 'x'));
+    Form1->BitBtn2->click();
+    {
+        const Watchdog watchdog(30, "a 1 MB line without spaces");
+        ClickLine(LineOf("blob.txt"));
+    }
+    QCOMPARE(Form1->Memo1->document()->firstBlock().length(), (1 << 20) + 1);
+    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+    ClickLine(LineOf("prose.txt"));
+    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void ViewerTest::keyboardSelectionOpensTheLine_data()

@@ -121,9 +121,29 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
 }
 
+namespace {
+
+bool HasLongWord(const QString &text, qsizetype limit)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        run = (u == u' ' || u == u'\n' || u == u'\t') ? 0 : run + 1;
+        if (run > limit)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TMemo::AssignLines(const TStringList &lines)
 {
-    setPlainText(lines.Text());
+    if (!layoutWrap_)
+        layoutWrap_ = wordWrapMode();
+    const QString &text = lines.Text();
+    setWordWrapMode(HasLongWord(text, LongestWord) ? QTextOption::WrapAnywhere : *layoutWrap_);
+    setPlainText(text);
 }
 
 Qt::Alignment TMemo::alignment() const

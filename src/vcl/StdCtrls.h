@@ -4,6 +4,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextOption>
+
+#include <optional>
 #include <QWidget>
 
 class QStringListModel;
@@ -59,8 +62,11 @@ class TMemo : public QPlainTextEdit {
 public:
     explicit TMemo(QWidget *parent = nullptr);
 
-    // Replaces the whole text with the list's lines and shows it from the first line.
+    // Replaces the whole text with the list's lines and shows it from the first line. A text
+    // with a "word" longer than LongestWord characters wraps anywhere: laying out such a word
+    // at a word boundary costs time that grows with the square of its length.
     void AssignLines(const TStringList &lines);
+    static constexpr qsizetype LongestWord = 1000;
 
     Qt::Alignment alignment() const;
     void setAlignment(Qt::Alignment alignment);
@@ -72,6 +78,7 @@ protected:
 
 private:
     bool wantReturns_ = true;
+    std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
 };
 
 // A picture drawn from a vector image at the screen's resolution, stretched to the box.
