@@ -172,7 +172,7 @@ void ViewerTest::lineWithoutSpacesOpensPromptly()
     fixture.File("files/RPG/blob.txt", QByteArray(1 << 20, 'x'));
     Form1->BitBtn2->click();
     {
-        const Watchdog watchdog(30, "a 1 MB line without spaces");
+        const Watchdog watchdog(10, "a 1 MB line without spaces");
         ClickLine(LineOf("blob.txt"));
     }
     QCOMPARE(Form1->Memo1->document()->firstBlock().length(), (1 << 20) + 1);
