@@ -1,4 +1,5 @@
 // File names: the bytes the file system holds, decoded for display and matching.
+#include "Check.h"
 #include "vcl/FileSystem.h"
 #include "vcl/TextCodec.h"
 
@@ -7,18 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-void Check(bool ok, const char *property)
-{
-    if (!ok) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

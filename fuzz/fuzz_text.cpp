@@ -1,4 +1,5 @@
 // The walkthrough loader: bytes in, lines out. Checks properties, not just survival.
+#include "Check.h"
 #include "vcl/Classes.h"
 #include "vcl/TextCodec.h"
 
@@ -29,13 +30,6 @@ private:
     qsizetype at_ = 0;
 };
 
-void Check(bool ok, const char *property)
-{
-    if (!ok) {
-        std::fprintf(stderr, "property broken: %s\n", property);
-        std::abort();
-    }
-}
 
 } // namespace
 

@@ -18,22 +18,18 @@ private slots:
     void clearButtonEmptiesTheSearchAndListsEverything();
 
 private:
-    std::unique_ptr<CatalogueFixture> empty_;
-    std::unique_ptr<vcl::TApplication> application_;
+    std::unique_ptr<RunningProgram> program_;
 };
 
 void CatalogueTest::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    empty_ = std::make_unique<CatalogueFixture>();
-    empty_->Folder("files");
-    application_ = StartProgram();
+    program_ = std::make_unique<RunningProgram>("files/", false);
 }
 
 void CatalogueTest::cleanupTestCase()
 {
-    application_.reset();
-    empty_.reset();
+    program_.reset();
 }
 
 void CatalogueTest::listsWhatTheCatalogueHolds_data()

@@ -50,22 +50,18 @@ public:
     static int RunChild();
 
 private:
-    std::unique_ptr<CatalogueFixture> fixture_;
-    std::unique_ptr<vcl::TApplication> application_;
+    std::unique_ptr<RunningProgram> program_;
 };
 
 void HostileTest::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    fixture_ = std::make_unique<CatalogueFixture>();
-    fixture_->Folder("files");
-    application_ = StartProgram();
+    program_ = std::make_unique<RunningProgram>("files/", false);
 }
 
 void HostileTest::cleanupTestCase()
 {
-    application_.reset();
-    fixture_.reset();
+    program_.reset();
 }
 
 void HostileTest::strangeEntriesAreListedAsTheyAre_data()

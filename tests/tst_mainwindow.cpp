@@ -41,24 +41,19 @@ private slots:
     void bindingThatNamesNoHandlerIsAnError();
 
 private:
-    std::unique_ptr<CatalogueFixture> fixture_;
-    std::unique_ptr<vcl::TApplication> application_;
+    std::unique_ptr<RunningProgram> program_;
 };
 
 void MainWindowTest::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    fixture_ = std::make_unique<CatalogueFixture>();
-    BuildTree(*fixture_, "files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/RTS/Башни.txt");
-    application_ = StartProgram();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    program_ = std::make_unique<RunningProgram>("files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/RTS/Башни.txt", true);
+    QVERIFY(program_->exposed);
 }
 
 void MainWindowTest::cleanupTestCase()
 {
-    application_.reset();
-    fixture_.reset();
+    program_.reset();
 }
 
 void MainWindowTest::controlsSitWhereTheLayoutPutsThem_data()

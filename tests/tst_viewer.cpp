@@ -73,24 +73,19 @@ public:
     static int RunChild(const QByteArray &which);
 
 private:
-    std::unique_ptr<CatalogueFixture> fixture_;
-    std::unique_ptr<vcl::TApplication> application_;
+    std::unique_ptr<RunningProgram> program_;
 };
 
 void ViewerTest::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    fixture_ = std::make_unique<CatalogueFixture>();
-    fixture_->Folder("files");
-    application_ = StartProgram();
-    Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    program_ = std::make_unique<RunningProgram>("files/", true);
+    QVERIFY(program_->exposed);
 }
 
 void ViewerTest::cleanupTestCase()
 {
-    application_.reset();
-    fixture_.reset();
+    program_.reset();
 }
 
 void ViewerTest::showsTheWalkthroughLineByLine_data()

@@ -6,6 +6,10 @@
 #include "Unit4.h"
 #include "Unit5.h"
 
+#include "Catalogue.h"
+
+#include <QtTest>
+
 #include <memory>
 
 inline std::unique_ptr<vcl::TApplication> StartProgram()
@@ -29,3 +33,25 @@ inline QStringList Paths()
         paths << QString::fromLatin1(FilePaths[size_t(i)].toPercentEncoding("/"));
     return paths;
 }
+
+// The program started in a temporary working directory holding the given catalogue tree
+// (see BuildTree), its main window shown or not. The forms go before the folder does.
+class RunningProgram {
+public:
+    explicit RunningProgram(const QByteArray &tree = "files/", bool shown = true)
+    {
+        BuildTree(fixture, tree);
+        application = StartProgram();
+        if (shown) {
+            Form1->show();
+            exposed = QTest::qWaitForWindowExposed(Form1);
+        }
+    }
+    ~RunningProgram() { application.reset(); }
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    CatalogueFixture fixture;
+    std::unique_ptr<vcl::TApplication> application;
+    bool exposed = false;
+};
