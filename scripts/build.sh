@@ -46,13 +46,15 @@ case "$mode" in
     cmake --build build-fuzz -j "$jobs" --target fuzz_text fuzz_name
     for harness in text name; do
       corpus=$(mktemp -d)
-      build-fuzz/fuzz_$harness -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
-        -artifact_prefix="build-fuzz/" "$corpus" "tests/corpus/$harness" 2>&1 | grep -E "^Done|stat::number_of_executed_units|ERROR|property broken" || true
-      rm -rf "$corpus"
-      if ls build-fuzz/crash-* build-fuzz/timeout-* build-fuzz/leak-* >/dev/null 2>&1; then
-        echo "fuzz_$harness found a failing input: $(ls build-fuzz/crash-* build-fuzz/timeout-* build-fuzz/leak-* 2>/dev/null)"
+      log=build-fuzz/fuzz_$harness.log
+      if ! build-fuzz/fuzz_$harness -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
+           -artifact_prefix="build-fuzz/" "$corpus" "tests/corpus/$harness" > "$log" 2>&1; then
+        tail -n 40 "$log"
+        echo "fuzz_$harness failed; the failing input is in build-fuzz/"
         exit 1
       fi
+      grep -E "^Done|stat::number_of_executed_units" "$log"
+      rm -rf "$corpus"
     done
     echo "all test stages passed" ;;
   *)
