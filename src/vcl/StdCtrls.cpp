@@ -123,14 +123,23 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 
 namespace {
 
+bool IsBreak(QChar c)
+{
+    return c == u' ' || c == u'\n' || c == u'\t';
+}
+
+// Whether limit + 1 characters in a row hold no break. Looks back from the far end of each
+// window, so ordinary prose costs a few characters per window, not one test per character.
 bool HasLongWord(const QString &text, qsizetype limit)
 {
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        run = (u == u' ' || u == u'\n' || u == u'\t') ? 0 : run + 1;
-        if (run > limit)
+    qsizetype start = 0; // the current run starts here
+    while (start + limit < text.size()) {
+        qsizetype at = start + limit;
+        while (at >= start && !IsBreak(text[at]))
+            --at;
+        if (at < start)
             return true;
+        start = at + 1;
     }
     return false;
 }
