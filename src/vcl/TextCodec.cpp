@@ -7,6 +7,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace vcl {
 namespace {
 
@@ -161,6 +166,21 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
     return IsValidUtf8(bytes) ? DecodeUtf8(bytes, reserve) : DecodeWindows1251(bytes, reserve);
 }
 
+// A large text is written once from end to end: where the kernel offers huge pages, taking
+// them saves hundreds of thousands of page faults on a walkthrough of a hundred megabytes.
+void AdviseHugePages(void *data, qsizetype bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+    const quintptr begin = (quintptr(data) + page - 1) & ~(page - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(page - 1);
+    if (bytes >= (qsizetype(4) << 20) && end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data) Q_UNUSED(bytes)
+#endif
+}
+
 QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
 {
     chunk = std::max<qsizetype>(chunk, 4);
@@ -195,6 +215,7 @@ QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
     const qsizetype mark = head.startsWith("\xEF\xBB\xBF") && kept >= 3 ? 3 : 0;
     const bool utf8 = check.Valid();
     QString text(kept - mark + reserve, Qt::Uninitialized);
+    AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     QChar *out = text.data();
     const Table &table = Windows1251Table();
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
