@@ -9,6 +9,7 @@
 #include "Unit5.h"
 
 #include "vcl/Classes.h"
+#include "vcl/Forms.h"
 #include "vcl/TextCodec.h"
 
 #include <QApplication>
@@ -170,7 +171,10 @@ double OpenWithBareWidget()
     const QString text = vcl::DecodeText(file.readAll());
 
     QPlainTextEdit edit;
-    QFont font(QStringLiteral("Liberation Mono"));
+    // The very font the viewer asks for, resolved the same way.
+    vcl::TApplication application;
+    application.Initialize();
+    QFont font(QStringLiteral("Courier New"));
     font.setPixelSize(11);
     edit.setFont(font);
     edit.setReadOnly(true);
