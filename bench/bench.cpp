@@ -1,7 +1,10 @@
 // Measures what the program costs against the least the machine and the toolkit need for the
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
-//   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M]
+//   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
+// For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
+// holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
+// BENCH_PROFILE_SCANS=N scans N more times first.
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
