@@ -48,11 +48,4 @@ int TStringList::Count() const
     return int(text_.count(QLatin1Char('\n')));
 }
 
-QStringList TStringList::Lines() const
-{
-    QStringList lines = text_.split(QLatin1Char('\n'));
-    lines.removeLast(); // the empty remainder after the last break
-    return lines;
-}
-
 } // namespace vcl

@@ -2,7 +2,6 @@
 // A list of text lines, loaded whole from a file.
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 namespace vcl {
 
@@ -19,7 +18,6 @@ public:
     // The lines, each followed by the platform's line break ("\n"). Shares the list's storage.
     const QString &Text() const { return text_; }
     int Count() const;
-    QStringList Lines() const;
 
 private:
     QString text_; // every line ends in '\n'

@@ -109,9 +109,12 @@ void TForm::InitLayout()
         }
     }
 
-    onCreate_ = property("OnCreate").toString();
-    if (!onCreate_.isEmpty() && metaObject()->indexOfSlot(qPrintable(onCreate_ + QLatin1String("()"))) < 0)
-        RaiseLayoutError(QStringLiteral("%1: OnCreate names no handler %2").arg(objectName(), onCreate_));
+    const QString onCreate = property("OnCreate").toString();
+    if (!onCreate.isEmpty()) {
+        onCreate_ = metaObject()->indexOfSlot(qPrintable(onCreate + QLatin1String("()")));
+        if (onCreate_ < 0)
+            RaiseLayoutError(QStringLiteral("%1: OnCreate names no handler %2").arg(objectName(), onCreate));
+    }
     for (QObject *child : findChildren<QObject *>())
         BindEvents(child);
 }
@@ -162,8 +165,8 @@ void TForm::InvokeGuarded(int methodIndex)
 
 void TForm::DoCreate()
 {
-    if (!onCreate_.isEmpty())
-        InvokeGuarded(metaObject()->indexOfSlot(qPrintable(onCreate_ + QLatin1String("()"))));
+    if (onCreate_ >= 0)
+        InvokeGuarded(onCreate_);
 }
 
 void TForm::ShowModal()

@@ -49,7 +49,7 @@ private:
     void InvokeGuarded(int methodIndex);
     void PlaceOnScreen();
 
-    QString onCreate_;
+    int onCreate_ = -1; // the creation event's slot
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
     bool placed_ = false;
