@@ -18,24 +18,27 @@ namespace {
 const QByteArray CatalogueFolder = QByteArrayLiteral("files");
 
 // Names count characters, not UTF-16 units.
-bool IsLongEnough(const QString &name)
+bool IsLongEnough(QStringView name)
 {
     if (name.size() >= 6) // two units a character at most
         return true;
     qsizetype characters = 0;
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (!name[i].isLowSurrogate())
+    for (const QChar c : name)
+        if (!c.isLowSurrogate())
             ++characters;
     return characters >= 3;
 }
 
-void AddPath(const QByteArray &path)
+// Writes the next entry of the path table in place: a later scan reuses the entry's storage.
+void AddPath(QByteArrayView section, QByteArrayView name)
 {
-    if (size_t(FileCount) < FilePaths.size())
-        FilePaths[size_t(FileCount)] = path;
-    else
-        FilePaths.push_back(path);
-    ++FileCount;
+    if (size_t(FileCount) == FilePaths.size())
+        FilePaths.emplace_back();
+    QByteArray &path = FilePaths[size_t(FileCount++)];
+    path.resize(0);
+    if (!section.isEmpty())
+        path.append(section).append("//");
+    path.append(name);
 }
 
 } // namespace
@@ -73,7 +76,7 @@ void TForm1::ScanCatalogue()
         } else {
             // Listed whatever the search; its own path keeps every later line paired.
             ListBox1->Add(entry.Name);
-            AddPath(entry.Bytes);
+            AddPath({}, entry.Bytes);
         }
     }
     ListBox1->EndUpdate();
@@ -81,18 +84,15 @@ void TForm1::ScanCatalogue()
 
 void TForm1::ScanSection(const vcl::TSearchRec &section)
 {
-    std::vector<vcl::TSearchRec> entries;
-    if (!vcl::ListFolder(CatalogueFolder + "//" + section.Bytes, entries))
+    if (!sectionListing_.Read(CatalogueFolder + "//" + section.Bytes))
         return;
     const QString search = Edit1->text();
-    const QByteArray prefix = section.Bytes + "//";
-    for (const vcl::TSearchRec &entry : entries) {
-        if (!IsLongEnough(entry.Name))
-            continue;
-        if (search.isEmpty() || entry.Name.contains(search)) {
-            ListBox1->Add(entry.Name);
-            AddPath(prefix + entry.Bytes);
-        }
+    // Matching before sorting leaves a search only its matches to sort.
+    sectionListing_.Retain([&](QStringView name) { return IsLongEnough(name) && (search.isEmpty() || name.contains(search)); });
+    sectionListing_.Sort();
+    for (qsizetype i = 0; i < sectionListing_.Count(); ++i) {
+        ListBox1->Add(sectionListing_.Name(i));
+        AddPath(section.Bytes, sectionListing_.Bytes(i));
     }
 }
 

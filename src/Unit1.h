@@ -33,6 +33,9 @@ public slots:
     void N7Click();
     void N8Click();
     void N9Click();
+
+private:
+    vcl::TFolderListing sectionListing_; // kept, so that every section reuses its buffers
 };
 
 extern TForm1 *Form1;

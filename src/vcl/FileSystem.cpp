@@ -4,6 +4,8 @@
 #include "vcl/TextCodec.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cerrno>
 
 #include <dirent.h>
@@ -14,84 +16,114 @@
 namespace vcl {
 namespace {
 
-// UTF-16 compared in code point order: units from U+E000 up sort after surrogate pairs.
+// UTF-16 units mapped so that comparing them compares code points: units from U+E000 up
+// sort after surrogate pairs. Names hold no U+0000, so 0 stays free for padding.
+char16_t CodePointOrder(char16_t unit)
+{
+    if (unit < 0xD800)
+        return unit;
+    return char16_t(unit >= 0xE000 ? unit - 0x800 : unit + 0x2000);
+}
+
+// UTF-16 compared in code point order.
 int CompareCodePoints(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
-            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
-        }
-        return x < y ? -1 : 1;
+        const char16_t x = CodePointOrder(a[i].unicode()), y = CodePointOrder(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Without surrogates UTF-16 order is code point order, and Qt's compare is much faster.
-int Compare(QStringView a, QStringView b, bool plain)
-{
-    return plain ? a.compare(b) : CompareCodePoints(a, b);
-}
-
-// Sort keys of a whole folder, upper-cased character by character (1:1, as a case-insensitive
-// file system compares names) into one buffer: no allocation per name.
-void SortEntries(std::vector<TSearchRec> &entries)
-{
-    struct Key {
-        qsizetype offset, length;
-        bool plain; // neither the key nor the name holds a surrogate
-        size_t index;
-    };
-    qsizetype total = 0;
-    for (const TSearchRec &rec : entries)
-        total += rec.Name.size();
-    QString upper(total, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(upper.data());
-    std::vector<Key> keys;
-    keys.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const QString &name = entries[i].Name;
-        const qsizetype offset = out - reinterpret_cast<const char16_t *>(upper.constData());
-        bool plain = true;
-        for (const QChar c : name) {
-            // Surrogates stay as they are: their pairs then still compare by code point.
-            *out++ = c.isSurrogate() ? c.unicode() : char16_t(QChar::toUpper(c.unicode()));
-            plain = plain && !c.isSurrogate();
-        }
-        keys.push_back({offset, name.size(), plain, i});
+// Upper case as a case-insensitive file system folds names: one unit at a time. Latin and
+// Cyrillic, which most names are made of, are looked up in a table built from the same rule.
+class UpperCase {
+public:
+    UpperCase()
+    {
+        for (size_t unit = 0; unit < table_.size(); ++unit)
+            table_[unit] = char16_t(QChar::toUpper(char16_t(unit)));
     }
-    const QStringView all(upper);
-    std::sort(keys.begin(), keys.end(), [&](const Key &l, const Key &r) {
-        const bool plain = l.plain && r.plain;
-        const int byKey = Compare(all.sliced(l.offset, l.length), all.sliced(r.offset, r.length), plain);
-        return byKey != 0 ? byKey < 0 : Compare(entries[l.index].Name, entries[r.index].Name, plain) < 0;
-    });
-    std::vector<TSearchRec> sorted;
-    sorted.reserve(entries.size());
-    for (const Key &key : keys)
-        sorted.push_back(std::move(entries[key.index]));
-    entries = std::move(sorted);
-}
+    char16_t operator()(char16_t unit) const { return unit < table_.size() ? table_[unit] : char16_t(QChar::toUpper(unit)); }
+
+private:
+    std::array<char16_t, 0x530> table_;
+};
 
 } // namespace
 
-bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries)
+bool TFolderListing::Read(const QByteArray &path)
 {
-    entries.clear();
+    bytes_.resize(0);
+    names_.resize(0);
+    entries_.clear();
     DIR *dir = ::opendir(path.constData());
     if (!dir)
         return false;
     while (const dirent *entry = ::readdir(dir)) {
-        QByteArray bytes(entry->d_name);
-        QString name = DecodeText(bytes);
-        entries.push_back({std::move(bytes), std::move(name)});
+        const QByteArrayView name(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        const qsizetype bytesAt = bytes_.size(), nameAt = names_.size();
+        bytes_.append(name);
+        AppendDecoded(names_, name);
+        entries_.push_back({bytesAt, name.size(), nameAt, names_.size() - nameAt});
     }
     ::closedir(dir);
-    SortEntries(entries);
+    return true;
+}
+
+void TFolderListing::Sort()
+{
+    // The keys of all entries go into one buffer, already mapped to code point order, so that
+    // a plain unit comparison (which Qt vectorises) orders them.
+    static const UpperCase upper;
+    keys_.resize(0);
+    keys_.resize(names_.size());
+    order_.clear();
+    char16_t *const base = reinterpret_cast<char16_t *>(keys_.data());
+    char16_t *out = base;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const QStringView name = Name(qsizetype(i));
+        const qsizetype offset = out - base;
+        bool plain = true;
+        for (const QChar c : name) {
+            // Surrogates stay as they are: their pairs then still compare by code point.
+            const char16_t unit = c.unicode();
+            plain = plain && !c.isSurrogate();
+            *out++ = CodePointOrder(c.isSurrogate() ? unit : upper(unit));
+        }
+        quint64 head = 0;
+        for (qsizetype k = 0; k < 4; ++k)
+            head = (head << 16) | (k < name.size() ? base[offset + k] : 0);
+        order_.push_back({head, offset, name.size(), plain, i});
+    }
+    const QStringView keys(keys_);
+    std::sort(order_.begin(), order_.end(), [&](const Key &l, const Key &r) {
+        if (l.head != r.head)
+            return l.head < r.head;
+        const int byKey = keys.sliced(l.offset, l.length).compare(keys.sliced(r.offset, r.length));
+        if (byKey != 0)
+            return byKey < 0;
+        const QStringView a = Name(qsizetype(l.index)), b = Name(qsizetype(r.index));
+        return (l.plain && r.plain ? a.compare(b) : CompareCodePoints(a, b)) < 0;
+    });
+    sorted_.clear();
+    for (const Key &key : order_)
+        sorted_.push_back(entries_[key.index]);
+    entries_.swap(sorted_);
+}
+
+bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries)
+{
+    entries.clear();
+    TFolderListing listing;
+    if (!listing.Read(path))
+        return false;
+    listing.Sort();
+    entries.reserve(size_t(listing.Count()));
+    for (qsizetype i = 0; i < listing.Count(); ++i)
+        entries.push_back({listing.Bytes(i).toByteArray(), listing.Name(i).toString()});
     return true;
 }
 

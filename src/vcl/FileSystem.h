@@ -15,9 +15,53 @@ struct TSearchRec {
     QString Name;     // the same, decoded for display and matching
 };
 
-// The entries of a folder, "." and ".." included, sorted as the catalogue's home file system
-// lists them: case-insensitively, ties by exact code points. False when the folder cannot be
-// opened for enumeration.
+// A folder's entries held in two buffers, one of their bytes and one of their decoded names,
+// so that a folder of thousands of files costs no allocation per name. A listing read again
+// for the next folder reuses its buffers.
+class TFolderListing {
+public:
+    // The entries, "." and ".." included, in the order the file system gives them. False when
+    // the folder cannot be opened for enumeration; the listing is then empty.
+    bool Read(const QByteArray &path);
+    // Drops every entry whose decoded name keep(name) refuses.
+    template <class Keep> void Retain(Keep keep);
+    // Sorts the entries as the catalogue's home file system lists them: case-insensitively,
+    // ties by exact code points.
+    void Sort();
+
+    qsizetype Count() const { return qsizetype(entries_.size()); }
+    QByteArrayView Bytes(qsizetype i) const { return QByteArrayView(bytes_).sliced(entries_[size_t(i)].bytes, entries_[size_t(i)].bytesLength); }
+    QStringView Name(qsizetype i) const { return QStringView(names_).sliced(entries_[size_t(i)].name, entries_[size_t(i)].nameLength); }
+
+private:
+    struct Entry {
+        qsizetype bytes, bytesLength, name, nameLength;
+    };
+    struct Key {
+        quint64 head; // the first four units of the key, for a quick first comparison
+        qsizetype offset, length;
+        bool plain; // the name holds no surrogate: its units compare in code point order
+        size_t index;
+    };
+    QByteArray bytes_;
+    QString names_;
+    std::vector<Entry> entries_;
+    QString keys_; // scratch for Sort
+    std::vector<Key> order_;
+    std::vector<Entry> sorted_;
+};
+
+template <class Keep> void TFolderListing::Retain(Keep keep)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (keep(Name(qsizetype(i))))
+            entries_[kept++] = entries_[i];
+    entries_.resize(kept);
+}
+
+// The entries of a folder, "." and ".." included, sorted as TFolderListing::Sort does. False
+// when the folder cannot be opened for enumeration.
 bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries);
 
 // Whether path (links followed) is a folder; a failed query answers false.

@@ -3,14 +3,16 @@
 #include "vcl/Classes.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <QTextOption>
+
+#include <vector>
 
 namespace vcl {
 namespace {
@@ -29,9 +31,63 @@ private:
 
 } // namespace
 
+// The list's lines in one buffer: a line is a slice of it, made a string only when the view
+// asks for it. Lines appended in a batch stay unseen until the batch is committed.
+class TLineModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : shown_; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= shown_ || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return Line(index.row()).toString();
+    }
+
+    QStringView Line(int row) const
+    {
+        const qsizetype begin = row > 0 ? ends_[size_t(row) - 1] : 0;
+        return QStringView(text_).sliced(begin, ends_[size_t(row)] - begin);
+    }
+    void Append(QStringView line)
+    {
+        text_.append(line);
+        ends_.push_back(text_.size());
+    }
+    void Commit()
+    {
+        const int total = int(ends_.size());
+        if (total == shown_)
+            return;
+        if (shown_ == 0) {
+            beginResetModel();
+            shown_ = total;
+            endResetModel();
+        } else {
+            beginInsertRows({}, shown_, total - 1);
+            shown_ = total;
+            endInsertRows();
+        }
+    }
+    void Clear()
+    {
+        beginResetModel();
+        text_.resize(0); // keeps the buffer for the next lines
+        ends_.clear();
+        shown_ = 0;
+        endResetModel();
+    }
+
+private:
+    QString text_;
+    std::vector<qsizetype> ends_;
+    int shown_ = 0;
+};
+
 // ---- TListBox ----
 
-TListBox::TListBox(QWidget *parent) : QListView(parent), model_(new QStringListModel(this))
+TListBox::TListBox(QWidget *parent) : QListView(parent), model_(new TLineModel(this))
 {
     setModel(model_);
     setUniformItemSizes(true);
@@ -43,31 +99,20 @@ TListBox::TListBox(QWidget *parent) : QListView(parent), model_(new QStringListM
 
 void TListBox::Clear()
 {
-    pending_.clear();
-    model_->setStringList({});
+    model_->Clear();
 }
 
-void TListBox::Add(const QString &line)
+void TListBox::Add(QStringView line)
 {
-    if (updating_ > 0) {
-        pending_.append(line);
-        return;
-    }
-    const int row = model_->rowCount();
-    model_->insertRows(row, 1);
-    model_->setData(model_->index(row), line);
+    model_->Append(line);
+    if (updating_ == 0)
+        model_->Commit();
 }
 
 void TListBox::EndUpdate()
 {
-    if (updating_ == 0 || --updating_ > 0 || pending_.isEmpty())
-        return;
-    if (model_->rowCount() == 0) {
-        model_->setStringList(pending_);
-    } else {
-        model_->setStringList(model_->stringList() + pending_);
-    }
-    pending_.clear();
+    if (updating_ > 0 && --updating_ == 0)
+        model_->Commit();
 }
 
 int TListBox::Count() const
@@ -77,12 +122,16 @@ int TListBox::Count() const
 
 QString TListBox::Item(int index) const
 {
-    return model_->index(index).data().toString();
+    return index >= 0 && index < Count() ? model_->Line(index).toString() : QString();
 }
 
 QStringList TListBox::Items() const
 {
-    return model_->stringList();
+    QStringList lines;
+    lines.reserve(Count());
+    for (int row = 0; row < Count(); ++row)
+        lines.append(model_->Line(row).toString());
+    return lines;
 }
 
 int TListBox::ItemIndex() const

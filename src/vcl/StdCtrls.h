@@ -9,15 +9,15 @@
 #include <optional>
 #include <QWidget>
 
-class QStringListModel;
-
 namespace vcl {
 
 class TStringList;
+class TLineModel;
 
 // A list of text lines with a fixed item height. Its Click event fires when the user clicks a
 // line or moves the selection with the keyboard, not when the program selects a line.
-// Lines added between BeginUpdate and EndUpdate reach the view in one batch.
+// Lines added between BeginUpdate and EndUpdate reach the view in one batch. The lines are
+// held in one buffer, which Clear keeps for the next lines.
 class TListBox : public QListView {
     Q_OBJECT
     Q_PROPERTY(int itemHeight READ itemHeight WRITE setItemHeight)
@@ -27,7 +27,7 @@ public:
 
     void Clear();
     void BeginUpdate() { ++updating_; }
-    void Add(const QString &line);
+    void Add(QStringView line);
     void EndUpdate();
 
     int Count() const;
@@ -46,8 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QStringListModel *model_;
-    QStringList pending_;
+    TLineModel *model_;
     int updating_ = 0;
     int itemHeight_ = 13;
 };

@@ -42,14 +42,56 @@ const Table &Windows1251Table()
     return table;
 }
 
-QString DecodeUtf8(QByteArrayView bytes, qsizetype reserve)
+// Strict UTF-8 (as Utf8Check accepts it) decoded into out, which has room for one unit per
+// byte; -1 as soon as the bytes prove not to be UTF-8.
+qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
 {
-    // UTF-8 never needs more UTF-16 units than it has bytes.
-    QString text(bytes.size() + reserve, Qt::Uninitialized);
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QChar *end = decoder.appendToBuffer(text.data(), bytes);
-    text.resize(end - text.constData());
-    return text;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    char16_t *const start = out;
+    while (p < end) {
+        const unsigned lead = *p++;
+        if (lead < 0x80) {
+            *out++ = char16_t(lead);
+            continue;
+        }
+        int need;
+        unsigned low = 0x80, high = 0xBF;
+        char32_t point;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2;
+            point = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;  // overlong
+            if (lead == 0xED) high = 0x9F; // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3;
+            point = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;  // overlong
+            if (lead == 0xF4) high = 0x8F; // above U+10FFFF
+        } else {
+            return -1;
+        }
+        if (end - p < need)
+            return -1;
+        for (int i = 0; i < need; ++i) {
+            const unsigned next = *p++;
+            if (next < low || next > high)
+                return -1;
+            low = 0x80;
+            high = 0xBF;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (point >= 0x10000) {
+            *out++ = QChar::highSurrogate(point);
+            *out++ = QChar::lowSurrogate(point);
+        } else {
+            *out++ = char16_t(point);
+        }
+    }
+    return out - start;
 }
 
 // Strict UTF-8 validation that can be fed in pieces.
@@ -150,20 +192,43 @@ QString DecodeWindows1251(QByteArrayView bytes, qsizetype reserve)
     return text;
 }
 
-QString DecodeText(QByteArrayView bytes, qsizetype reserve)
+void AppendDecoded(QString &text, QByteArrayView bytes)
 {
     if (bytes.size() >= 2) {
         const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE)
-            return DecodeUtf16(bytes.sliced(2), QStringConverter::Utf16LE);
-        if (b0 == 0xFE && b1 == 0xFF)
-            return DecodeUtf16(bytes.sliced(2), QStringConverter::Utf16BE);
+        if (b0 == 0xFF && b1 == 0xFE) {
+            text += DecodeUtf16(bytes.sliced(2), QStringConverter::Utf16LE);
+            return;
+        }
+        if (b0 == 0xFE && b1 == 0xFF) {
+            text += DecodeUtf16(bytes.sliced(2), QStringConverter::Utf16BE);
+            return;
+        }
     }
     if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
         bytes.truncate(static_cast<const char *>(nul) - bytes.data());
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    return IsValidUtf8(bytes) ? DecodeUtf8(bytes, reserve) : DecodeWindows1251(bytes, reserve);
+    // Neither encoding needs more units than there are bytes.
+    const qsizetype at = text.size();
+    text.resize(at + bytes.size());
+    auto *out = reinterpret_cast<char16_t *>(text.data()) + at;
+    qsizetype written = DecodeStrictUtf8(bytes, out);
+    if (written < 0) {
+        const Table &table = Windows1251Table();
+        for (const char byte : bytes)
+            *out++ = table[static_cast<unsigned char>(byte)];
+        written = bytes.size();
+    }
+    text.resize(at + written);
+}
+
+QString DecodeText(QByteArrayView bytes, qsizetype reserve)
+{
+    QString text;
+    text.reserve(bytes.size() + reserve);
+    AppendDecoded(text, bytes);
+    return text;
 }
 
 // A large text is written once from end to end: where the kernel offers huge pages, taking

@@ -14,6 +14,10 @@ namespace vcl {
 // that much without copying the text.
 QString DecodeText(QByteArrayView bytes, qsizetype reserve = 0);
 
+// Appends what DecodeText gives for bytes to text, growing it as a list grows: decoding many
+// names into one buffer costs no allocation per name.
+void AppendDecoded(QString &text, QByteArrayView bytes);
+
 // Bytes that can be read twice: once to choose the encoding, once to decode, so that a large
 // file never has to sit in memory whole next to its text.
 class TByteSource {
