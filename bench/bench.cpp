@@ -2,6 +2,7 @@
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
+//                  [--only scan,search,growth,open,big,line,start]
 // For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first.
@@ -301,23 +302,28 @@ int main(int argc, char *argv[])
     const int walkthroughs = option("--walkthroughs", 1000);
     const int openMb = option("--open-mb", 10);
     const int bigMb = option("--big-mb", 100);
+    const qsizetype onlyAt = args.indexOf(QLatin1String("--only"));
+    const QStringList only = onlyAt >= 0 ? args.value(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
+    auto wanted = [&](const char *key) { return only.isEmpty() || only.contains(QLatin1String(key)); };
     const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrune-solutions");
     const QString plugins = QCoreApplication::applicationDirPath() + QStringLiteral("/tests/plugins");
 
     QTemporaryDir work;
     const QString big = work.filePath(QStringLiteral("big")), small = work.filePath(QStringLiteral("small"));
     std::fprintf(stderr, "generating catalogues...\n");
-    MakeCatalogue(big, sections, walkthroughs);
-    MakeCatalogue(small, std::max(1, sections / 10), walkthroughs);
+    if (wanted("scan") || wanted("search") || wanted("growth"))
+        MakeCatalogue(big, sections, walkthroughs);
+    if (wanted("growth"))
+        MakeCatalogue(small, std::max(1, sections / 10), walkthroughs);
     auto walkthroughFolder = [&](const QString &name, qint64 bytes, bool oneLine) {
         const QString dir = work.filePath(name);
         QDir().mkpath(dir + QStringLiteral("/files/Раздел"));
         MakeWalkthrough(dir + QStringLiteral("/files/Раздел/Прохождение.txt"), bytes, oneLine);
         return dir;
     };
-    const QString open10 = walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false);
-    const QString open100 = walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false);
-    const QString longLine = walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true);
+    const QString open10 = wanted("open") ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false) : QString();
+    const QString open100 = wanted("big") ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false) : QString();
+    const QString longLine = wanted("line") ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true) : QString();
 
     const QMap<QString, QString> none;
     const QMap<QString, QString> search{{QStringLiteral("BENCH_SEARCH"), QStringLiteral("часть 00")}}; // 10 of 1000
@@ -337,9 +343,11 @@ int main(int argc, char *argv[])
                         m.peakA > 0 && m.peakB > 0 ? QStringLiteral("%1 / %2 MB (%3)").arg(m.peakA / 1024, 0, 'f', 0).arg(m.peakB / 1024, 0, 'f', 0).arg(m.peakA / m.peakB, 0, 'f', 2) : QString()});
     };
     const int entries = sections * walkthroughs;
-    add(QStringLiteral("scan (%1 entries)").arg(entries), {child("scan", big), child("enumerate", big)}, QStringLiteral("≤ 2.0"));
-    add(QStringLiteral("search, 1% matching"), {child("scan", big, search), child("enumerate", big)}, QStringLiteral("≤ 1.5"));
-    {
+    if (wanted("scan"))
+        add(QStringLiteral("scan (%1 entries)").arg(entries), {child("scan", big), child("enumerate", big)}, QStringLiteral("≤ 2.0"));
+    if (wanted("search"))
+        add(QStringLiteral("search, 1% matching"), {child("scan", big, search), child("enumerate", big)}, QStringLiteral("≤ 1.5"));
+    if (wanted("growth")) {
         std::fprintf(stderr, "growth...\n");
         const Medians m = Alternate({child("scan", big), child("scan", small)}, runs);
         const double large = m.a, smallMs = m.b;
@@ -347,10 +355,14 @@ int main(int argc, char *argv[])
         rows.push_back({QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries),
                         large / entries, smallMs / smallEntries, QStringLiteral("≤ 1.2"), QString()});
     }
-    add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)}, QStringLiteral("≤ 1.1"));
-    add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)}, QStringLiteral("≤ 1.1"));
-    add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)}, QStringLiteral("≤ 1.1"));
-    add(QStringLiteral("start-up (whole process)"),
+    if (wanted("open"))
+        add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)}, QStringLiteral("≤ 1.1"));
+    if (wanted("big"))
+        add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)}, QStringLiteral("≤ 1.1"));
+    if (wanted("line"))
+        add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)}, QStringLiteral("≤ 1.1"));
+    if (wanted("start"))
+        add(QStringLiteral("start-up (whole process)"),
         {[&] { return RunOnce({}, sample, quitOnShow, true, executable); },
          [&] { return RunOnce({QStringLiteral("--child"), QStringLiteral("minimal")}, sample, quitOnShow, true); }},
         QStringLiteral("≤ 1.3"));

@@ -65,7 +65,8 @@ bool TFolderListing::Read(const QByteArray &path)
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name, qsizetype(std::strlen(entry->d_name)));
         const qsizetype bytesAt = bytes_.size(), nameAt = names_.size();
-        bytes_.append(name);
+        bytes_.resize(bytesAt + name.size());
+        std::memcpy(bytes_.data() + bytesAt, name.data(), size_t(name.size()));
         AppendDecoded(names_, name);
         entries_.push_back({bytesAt, name.size(), nameAt, names_.size() - nameAt});
     }
@@ -75,43 +76,59 @@ bool TFolderListing::Read(const QByteArray &path)
 
 void TFolderListing::Sort()
 {
-    // The keys of all entries go into one buffer, already mapped to code point order, so that
-    // a plain unit comparison (which Qt vectorises) orders them.
+    // Each key is written where its name lies in the names' buffer, already mapped to code
+    // point order, so that its units compare as plain numbers.
     static const UpperCase upper;
     keys_.resize(0);
     keys_.resize(names_.size());
+    char16_t *const keys = reinterpret_cast<char16_t *>(keys_.data());
     order_.clear();
-    char16_t *const base = reinterpret_cast<char16_t *>(keys_.data());
-    char16_t *out = base;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        const QStringView name = Name(qsizetype(i));
-        const qsizetype offset = out - base;
-        bool plain = true;
-        for (const QChar c : name) {
+        char16_t *out = keys + entries_[i].name;
+        for (const QChar c : Name(qsizetype(i))) {
             // Surrogates stay as they are: their pairs then still compare by code point.
             const char16_t unit = c.unicode();
-            plain = plain && !c.isSurrogate();
             *out++ = CodePointOrder(c.isSurrogate() ? unit : upper(unit));
         }
-        quint64 head = 0;
-        for (qsizetype k = 0; k < 4; ++k)
-            head = (head << 16) | (k < name.size() ? base[offset + k] : 0);
-        order_.push_back({head, offset, name.size(), plain, i});
+        order_.push_back({0, quint32(i)});
     }
-    const QStringView keys(keys_);
-    std::sort(order_.begin(), order_.end(), [&](const Key &l, const Key &r) {
-        if (l.head != r.head)
-            return l.head < r.head;
-        const int byKey = keys.sliced(l.offset, l.length).compare(keys.sliced(r.offset, r.length));
-        if (byKey != 0)
-            return byKey < 0;
-        const QStringView a = Name(qsizetype(l.index)), b = Name(qsizetype(r.index));
-        return (l.plain && r.plain ? a.compare(b) : CompareCodePoints(a, b)) < 0;
-    });
+    SortKeys(order_.data(), order_.data() + order_.size(), 0);
     sorted_.clear();
     for (const Key &key : order_)
         sorted_.push_back(entries_[key.index]);
     entries_.swap(sorted_);
+}
+
+// The keys of [begin, end) share their first depth units. They are ordered by their next
+// four units taken as one number, and each group that still ties goes on with the four after
+// that, so that no shared prefix is compared twice.
+void TFolderListing::SortKeys(Key *begin, Key *end, qsizetype depth)
+{
+    const auto *keys = reinterpret_cast<const char16_t *>(keys_.constData());
+    for (Key *key = begin; key != end; ++key) {
+        const Entry &entry = entries_[key->index];
+        quint64 head = 0;
+        for (qsizetype i = depth; i < depth + 4; ++i)
+            head = (head << 16) | (i < entry.nameLength ? keys[entry.name + i] : 0);
+        key->head = head;
+    }
+    std::sort(begin, end, [](const Key &l, const Key &r) { return l.head < r.head; });
+    for (Key *group = begin; group != end;) {
+        Key *next = group + 1;
+        while (next != end && next->head == group->head)
+            ++next;
+        if (next - group > 1) {
+            if ((group->head & 0xFFFF) != 0) {
+                SortKeys(group, next, depth + 4); // the keys go on past these four units
+            } else {
+                // Equal keys: the names decide, by code point.
+                std::sort(group, next, [this](const Key &l, const Key &r) {
+                    return CompareCodePoints(Name(l.index), Name(r.index)) < 0;
+                });
+            }
+        }
+        group = next;
+    }
 }
 
 bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries)

@@ -38,15 +38,15 @@ private:
         qsizetype bytes, bytesLength, name, nameLength;
     };
     struct Key {
-        quint64 head; // the first four units of the key, for a quick first comparison
-        qsizetype offset, length;
-        bool plain; // the name holds no surrogate: its units compare in code point order
-        size_t index;
+        quint64 head;  // four units of the entry's sort key as one number
+        quint32 index; // of the entry
     };
+    void SortKeys(Key *begin, Key *end, qsizetype depth);
+
     QByteArray bytes_;
     QString names_;
     std::vector<Entry> entries_;
-    QString keys_; // scratch for Sort
+    QString keys_; // sort keys, each at the offset of its entry's name
     std::vector<Key> order_;
     std::vector<Entry> sorted_;
 };
