@@ -102,8 +102,12 @@ double ScanWithProgram(const QString &search)
     Form1->show();
     QCoreApplication::processEvents();
     Form1->Edit1->setText(search);
-    for (int i = qEnvironmentVariableIntValue("BENCH_PROFILE_SCANS"); i > 0; --i)
+    for (int i = qEnvironmentVariableIntValue("BENCH_PROFILE_SCANS"); i > 0; --i) {
+        QElapsedTimer each;
+        each.start();
         Form1->ScanCatalogue(); // only to make a profile of the scan stand out
+        std::fprintf(stderr, "scan %.1f ms\n", each.nsecsElapsed() / 1e6);
+    }
     QElapsedTimer timer;
     timer.start();
     Form1->ScanCatalogue();

@@ -9,6 +9,8 @@
 #include "vcl/Classes.h"
 #include "vcl/ShellApi.h"
 
+#include <cstring>
+
 TForm1 *Form1 = nullptr;
 std::vector<QByteArray> FilePaths(1000);
 int FileCount = 0;
@@ -35,10 +37,14 @@ void AddPath(QByteArrayView section, QByteArrayView name)
     if (size_t(FileCount) == FilePaths.size())
         FilePaths.emplace_back();
     QByteArray &path = FilePaths[size_t(FileCount++)];
-    path.resize(0);
-    if (!section.isEmpty())
-        path.append(section).append("//");
-    path.append(name);
+    const QByteArrayView separator = section.isEmpty() ? QByteArrayView() : QByteArrayView("//");
+    path.resize(section.size() + separator.size() + name.size());
+    char *out = path.data();
+    for (const QByteArrayView part : {section, separator, name}) {
+        if (!part.isEmpty())
+            std::memcpy(out, part.data(), size_t(part.size()));
+        out += part.size();
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "vcl/SysUtils.h"
 #include "vcl/TextCodec.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,18 +39,23 @@ int CompareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Upper case as a case-insensitive file system folds names: one unit at a time. Latin and
-// Cyrillic, which most names are made of, are looked up in a table built from the same rule.
-class UpperCase {
+// A name's sort key, one unit for each of its units: upper case as a case-insensitive file
+// system folds names (one unit at a time), in code point order. Latin and Cyrillic, which
+// most names are made of, are looked up in a table built from the same rule.
+class SortUnits {
 public:
-    UpperCase()
+    SortUnits()
     {
         for (size_t unit = 0; unit < table_.size(); ++unit)
-            table_[unit] = char16_t(QChar::toUpper(char16_t(unit)));
+            table_[unit] = Slow(char16_t(unit));
     }
-    char16_t operator()(char16_t unit) const { return unit < table_.size() ? table_[unit] : char16_t(QChar::toUpper(unit)); }
+    // The key unit stored big-endian, so that four of them load as one comparable number.
+    char16_t operator()(char16_t unit) const { return unit < table_.size() ? table_[unit] : Slow(unit); }
 
 private:
+    // Surrogates stay as they are: their pairs then still compare by code point.
+    static char16_t Slow(char16_t unit) { return qToBigEndian(CodePointOrder(QChar::isSurrogate(unit) ? unit : char16_t(QChar::toUpper(unit)))); }
+
     std::array<char16_t, 0x530> table_;
 };
 
@@ -77,19 +84,17 @@ bool TFolderListing::Read(const QByteArray &path)
 void TFolderListing::Sort()
 {
     // Each key is written where its name lies in the names' buffer, already mapped to code
-    // point order, so that its units compare as plain numbers.
-    static const UpperCase upper;
+    // point order and big-endian, so that four units at a time compare as one number.
+    static const SortUnits sortUnit;
     keys_.resize(0);
-    keys_.resize(names_.size());
+    keys_.resize(names_.size() + 4); // SetHeads reads four units at a time
     char16_t *const keys = reinterpret_cast<char16_t *>(keys_.data());
+    const auto *const names = reinterpret_cast<const char16_t *>(names_.constData());
     order_.clear();
     for (size_t i = 0; i < entries_.size(); ++i) {
-        char16_t *out = keys + entries_[i].name;
-        for (const QChar c : Name(qsizetype(i))) {
-            // Surrogates stay as they are: their pairs then still compare by code point.
-            const char16_t unit = c.unicode();
-            *out++ = CodePointOrder(c.isSurrogate() ? unit : upper(unit));
-        }
+        const Entry &entry = entries_[i];
+        for (qsizetype k = entry.name; k < entry.name + entry.nameLength; ++k)
+            keys[k] = sortUnit(names[k]);
         order_.push_back({0, quint32(i)});
     }
     SortKeys(order_.data(), order_.data() + order_.size(), 0);
@@ -99,18 +104,43 @@ void TFolderListing::Sort()
     entries_.swap(sorted_);
 }
 
+// Sets each key's head to its four units from depth on; true when all heads are the same.
+bool TFolderListing::SetHeads(Key *begin, Key *end, qsizetype depth) const
+{
+    const auto *keys = reinterpret_cast<const char16_t *>(keys_.constData());
+    bool same = true;
+    for (Key *key = begin; key != end; ++key) {
+        const Entry &entry = entries_[key->index];
+        const qsizetype left = entry.nameLength - depth;
+        quint64 head = 0;
+        if (left > 0) {
+            head = qFromBigEndian<quint64>(keys + entry.name + depth);
+            if (left < 4) // units past the key's end count as 0
+                head &= ~quint64(0) << (16 * (4 - left));
+        }
+        key->head = head;
+        same = same && head == begin->head;
+    }
+    return same;
+}
+
 // The keys of [begin, end) share their first depth units. They are ordered by their next
 // four units taken as one number, and each group that still ties goes on with the four after
 // that, so that no shared prefix is compared twice.
 void TFolderListing::SortKeys(Key *begin, Key *end, qsizetype depth)
 {
-    const auto *keys = reinterpret_cast<const char16_t *>(keys_.constData());
-    for (Key *key = begin; key != end; ++key) {
-        const Entry &entry = entries_[key->index];
-        quint64 head = 0;
-        for (qsizetype i = depth; i < depth + 4; ++i)
-            head = (head << 16) | (i < entry.nameLength ? keys[entry.name + i] : 0);
-        key->head = head;
+    const auto byName = [this](Key *from, Key *to) {
+        // Equal keys: the names decide, by code point.
+        std::sort(from, to, [this](const Key &l, const Key &r) { return CompareCodePoints(Name(l.index), Name(r.index)) < 0; });
+    };
+    if (end - begin < 2)
+        return;
+    // Units that every key shares need no sorting.
+    for (; SetHeads(begin, end, depth); depth += 4) {
+        if ((begin->head & 0xFFFF) == 0) {
+            byName(begin, end); // the keys all end here
+            return;
+        }
     }
     std::sort(begin, end, [](const Key &l, const Key &r) { return l.head < r.head; });
     for (Key *group = begin; group != end;) {
@@ -118,14 +148,10 @@ void TFolderListing::SortKeys(Key *begin, Key *end, qsizetype depth)
         while (next != end && next->head == group->head)
             ++next;
         if (next - group > 1) {
-            if ((group->head & 0xFFFF) != 0) {
+            if ((group->head & 0xFFFF) != 0)
                 SortKeys(group, next, depth + 4); // the keys go on past these four units
-            } else {
-                // Equal keys: the names decide, by code point.
-                std::sort(group, next, [this](const Key &l, const Key &r) {
-                    return CompareCodePoints(Name(l.index), Name(r.index)) < 0;
-                });
-            }
+            else
+                byName(group, next);
         }
         group = next;
     }

@@ -41,6 +41,7 @@ private:
         quint64 head;  // four units of the entry's sort key as one number
         quint32 index; // of the entry
     };
+    bool SetHeads(Key *begin, Key *end, qsizetype depth) const;
     void SortKeys(Key *begin, Key *end, qsizetype depth);
 
     QByteArray bytes_;
