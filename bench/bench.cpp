@@ -13,6 +13,7 @@
 #include "Unit5.h"
 
 #include "vcl/Classes.h"
+#include "vcl/FileSystem.h"
 #include "vcl/Forms.h"
 #include "vcl/TextCodec.h"
 
@@ -34,6 +35,7 @@
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +152,14 @@ double OpenWithProgram()
     Form1->show();
     QCoreApplication::processEvents();
     Form1->ListBox1->SetItemIndex(0);
+    // Warm cache, as for the baseline, which reads the file before its clock starts: this
+    // machine may have dropped the pages since the file was written.
+    {
+        vcl::TFileReader file("files/" + FilePaths[0], QString());
+        std::vector<char> chunk(1 << 16);
+        while (file.Read(chunk.data(), qsizetype(chunk.size())) > 0) {
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
@@ -329,6 +339,7 @@ int main(int argc, char *argv[])
     const QString open100 = wanted("big") ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false) : QString();
     const QString longLine = wanted("line") ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true) : QString();
 
+    ::sync(); // no write-back of the fixtures running behind the measurements
     const QMap<QString, QString> none;
     const QMap<QString, QString> search{{QStringLiteral("BENCH_SEARCH"), QStringLiteral("часть 00")}}; // 10 of 1000
     auto child = [&](const char *which, const QString &dir, const QMap<QString, QString> &env = {}) {
