@@ -5,6 +5,7 @@
 
 #include <QScreen>
 #include <QScrollBar>
+#include <QFontInfo>
 #include <QtTest>
 
 namespace {
@@ -139,7 +140,7 @@ void DialogsTest::controlShowsItsText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("family");
 
-    const QString sans = QStringLiteral("MS Sans Serif"), mono = QStringLiteral("Courier New");
+    const QString sans = QStringLiteral("Liberation Sans"), mono = QStringLiteral("Liberation Mono");
     QTest::newRow("Form2 Label2") << "TForm2" << "Label2" << QRect(8, 11, 260, 13) << "Понравилась программа? Посоветуйте друзьям! ;)" << sans;
     QTest::newRow("Form2 Label9") << "TForm2" << "Label9" << QRect(8, 27, 160, 13) << "Нашли ошибку? Напишите нам!" << sans;
     QTest::newRow("Form2 Label1") << "TForm2" << "Label1" << QRect(8, 43, 110, 13) << "e-mail: info@kestrune.example" << sans;
@@ -176,7 +177,9 @@ void DialogsTest::controlShowsItsText()
     vcl::TForm *form = Dialog(dialog);
     auto *widget = form->centralWidget()->findChild<QWidget *>(control);
     QVERIFY(widget);
-    QCOMPARE(widget->font().family(), family);
+    // The layout's Windows face is drawn with its stand-in, the sans one narrowed.
+    QCOMPARE(QFontInfo(widget->font()).family(), family);
+    QCOMPARE(widget->font().stretch(), family == QLatin1String("Liberation Sans") ? 97 : int(QFont::AnyStretch));
     QCOMPARE(widget->font().pixelSize(), 11);
     QCOMPARE(widget->pos(), box.topLeft());
     QCOMPARE(widget->height(), box.height());

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontInfo>
 #include <QtTest>
 
 class UrlCatcher : public QObject {
@@ -63,14 +64,14 @@ void MainWindowTest::controlsSitWhereTheLayoutPutsThem_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("pixels");
 
-    QTest::newRow("ListBox1") << "ListBox1" << QRect(0, 40, 281, 522) << "MS Sans Serif" << 11;
-    QTest::newRow("Memo1") << "Memo1" << QRect(288, 0, 561, 562) << "Courier New" << 11;
-    QTest::newRow("Edit1") << "Edit1" << QRect(48, 8, 153, 24) << "Courier New" << 13;
-    QTest::newRow("BitBtn1") << "BitBtn1" << QRect(208, 8, 33, 25) << "MS Sans Serif" << 11;
-    QTest::newRow("BitBtn2") << "BitBtn2" << QRect(248, 8, 33, 25) << "MS Sans Serif" << 11;
-    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(64, 48, 217, 19) << "Courier New" << 11;
-    QTest::newRow("Label1") << "Label1" << QRect(0, 11, 48, 16) << "Courier New" << 13;
-    QTest::newRow("Label2") << "Label2" << QRect(0, 51, 64, 16) << "Courier New" << 13;
+    QTest::newRow("ListBox1") << "ListBox1" << QRect(0, 40, 281, 522) << "Liberation Sans" << 11;
+    QTest::newRow("Memo1") << "Memo1" << QRect(288, 0, 561, 562) << "Liberation Mono" << 11;
+    QTest::newRow("Edit1") << "Edit1" << QRect(48, 8, 153, 24) << "Liberation Mono" << 13;
+    QTest::newRow("BitBtn1") << "BitBtn1" << QRect(208, 8, 33, 25) << "Liberation Sans" << 11;
+    QTest::newRow("BitBtn2") << "BitBtn2" << QRect(248, 8, 33, 25) << "Liberation Sans" << 11;
+    QTest::newRow("ComboBox1") << "ComboBox1" << QRect(64, 48, 217, 19) << "Liberation Mono" << 11;
+    QTest::newRow("Label1") << "Label1" << QRect(0, 11, 48, 16) << "Liberation Mono" << 13;
+    QTest::newRow("Label2") << "Label2" << QRect(0, 51, 64, 16) << "Liberation Mono" << 13;
 }
 
 void MainWindowTest::controlsSitWhereTheLayoutPutsThem()
@@ -83,7 +84,9 @@ void MainWindowTest::controlsSitWhereTheLayoutPutsThem()
     QVERIFY(control);
     QCOMPARE(control->parentWidget(), Form1->centralWidget());
     QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->font().family(), family);
+    // The layout's Windows face is drawn with its stand-in, the sans one narrowed.
+    QCOMPARE(QFontInfo(control->font()).family(), family);
+    QCOMPARE(control->font().stretch(), family == QLatin1String("Liberation Sans") ? 97 : int(QFont::AnyStretch));
     QCOMPARE(control->font().pixelSize(), pixels);
 }
 

@@ -31,12 +31,42 @@ void RaiseLayoutError(const QString &message)
     throw Exception(message);
 }
 
-// Liberation Sans stands in for "MS Sans Serif" (see TApplication::Initialize) but runs about 3%
-// wider; narrowed to 97% it fits every text the layouts were measured with.
-int FaceStretch(const QString &family)
-{
-    return family == QLatin1String("MS Sans Serif") ? 97 : QFont::AnyStretch;
-}
+// The layouts name Windows faces; these are their metric-compatible stand-ins. Liberation
+// Sans runs about 3% wider than the face it replaces: narrowed to 97% it fits every text the
+// layouts were measured with.
+struct StandIn {
+    QLatin1String face, standIn;
+    int stretch;
+};
+const StandIn StandIns[] = {
+    {QLatin1String("MS Sans Serif"), QLatin1String("Liberation Sans"), 97},
+    {QLatin1String("Courier New"), QLatin1String("Liberation Mono"), QFont::AnyStretch},
+};
+
+// Gives a widget the stand-in as soon as it is given a Windows face, before any text is laid
+// out in it: asking the font database for a face it lacks costs a search for fallbacks.
+class FaceFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FontChange || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const QString family = widget->font().family();
+        for (const StandIn &standIn : StandIns) {
+            if (family == standIn.face) {
+                QFont font = widget->font();
+                font.setFamilies({standIn.standIn});
+                font.setStretch(standIn.stretch);
+                widget->setFont(font); // sends the change again, with the stand-in
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 // A label is as wide as its text at least, so a longer text or a wider face never clips it.
 void GrowToText(QLabel *label)
@@ -94,7 +124,6 @@ void TForm::InitLayout()
         const int height = widget->property("FontHeight").toInt();
         if (height > 0)
             font.setPixelSize(height);
-        font.setStretch(FaceStretch(font.family()));
         widget->setFont(font);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             const QVariant autoSize = label->property("AutoSize");
@@ -262,9 +291,15 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The layouts name the Windows faces; these are their metric-compatible stand-ins.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // Widgets get the stand-ins for the Windows faces; any other font asking for one of those
+    // faces gets its stand-in too.
+    static QPointer<FaceFilter> filter;
+    if (!filter) {
+        filter = new FaceFilter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+    for (const StandIn &standIn : StandIns)
+        QFont::insertSubstitution(standIn.face, standIn.standIn);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
 }
