@@ -226,6 +226,9 @@ int RunChild(const QString &which)
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
         window.setObjectName(QStringLiteral("TForm1"));
+        // As large as the main window (its layout's client area and a menu bar), so that both
+        // sides fill a backing store of the same size.
+        window.resize(849, 562 + 19);
         window.show();
         return QApplication::exec();
     }
