@@ -25,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool marked = kept.startsWith("\xEF\xBB\xBF") || name.startsWith("\xFF\xFE") || name.startsWith("\xFE\xFF");
     if (!marked && vcl::IsValidUtf8(kept))
         Check(shown == viaQt && shown.toUtf8() == kept, "a valid UTF-8 name reads as itself");
+    if (!marked && !vcl::IsValidUtf8(kept))
+        Check(shown == vcl::DecodeWindows1251(kept), "any other name reads as Windows-1251");
+
+    // Appending to a buffer that already holds text gives the same characters after it.
+    QString buffer = QStringLiteral("prefix");
+    vcl::AppendDecoded(buffer, name);
+    Check(buffer == QStringLiteral("prefix") + shown, "appending decodes as DecodeText does");
 
     // A path shows each component decoded on its own, separators kept.
     const QString path = vcl::DecodePath(name);

@@ -4,7 +4,11 @@
 #include "vcl/FileSystem.h"
 #include "vcl/SysUtils.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
+
+#include <algorithm>
 
 class FoldersTest : public QObject {
     Q_OBJECT
@@ -12,6 +16,7 @@ class FoldersTest : public QObject {
 private slots:
     void listsEveryNameSortedAsTheCatalogueExpects_data();
     void listsEveryNameSortedAsTheCatalogueExpects();
+    void orderAgreesWithAPlainComparison();
     void nameThatIsNotUtf8KeepsItsBytes();
     void folderThatCannotBeOpenedIsReported_data();
     void folderThatCannotBeOpenedIsReported();
@@ -29,6 +34,14 @@ void FoldersTest::listsEveryNameSortedAsTheCatalogueExpects_data()
         << QByteArray("d/|d/b.txt|d/a.txt|d/A.txt|d/_x|d/Z") << QStringList{".", "..", "A.txt", "a.txt", "b.txt", "Z", "_x"};
     QTest::newRow("Cyrillic ignoring case")
         << QByteArray("d/|d/яблоко|d/Арбуз|d/ель|d/Ёж|d/ёж") << QStringList{".", "..", "Ёж", "ёж", "Арбуз", "ель", "яблоко"};
+    QTest::newRow("code points, not UTF-16 units: a surrogate pair after U+E000 and U+FF21")
+        << QByteArray("d/|d/\xF0\x9D\x94\xB8|d/\xEE\x80\x80|d/\xEF\xBC\xA1") << QStringList{".", "..", "\uE000", "\uFF21", "\U0001D538"};
+    QTest::newRow("one name the start of another, at and around four characters")
+        << QByteArray("d/|d/abcde|d/abcd|d/ABCD|d/abc|d/abcdefgh|d/abcdefghi|d/abcdefgH")
+        << QStringList{".", "..", "abc", "ABCD", "abcd", "abcde", "abcdefgH", "abcdefgh", "abcdefghi"};
+    QTest::newRow("a long shared start, told apart late or by case alone")
+        << QByteArray("d/|d/Walkthrough part 0002.txt|d/walkthrough part 0001.txt|d/Walkthrough part 0001.txt|d/Walkthrough part 0001.TXT")
+        << QStringList{".", "..", "Walkthrough part 0001.TXT", "Walkthrough part 0001.txt", "walkthrough part 0001.txt", "Walkthrough part 0002.txt"};
     QTest::newRow("folders and files together")
         << QByteArray("d/|d/Quests/|d/readme.txt|d/RPG/") << QStringList{".", "..", "Quests", "readme.txt", "RPG"};
 }
@@ -47,6 +60,53 @@ void FoldersTest::listsEveryNameSortedAsTheCatalogueExpects()
         QCOMPARE(entry.Bytes, entry.Name.toUtf8());
     }
     QCOMPARE(listed, names);
+}
+
+// The order spelled out the slow way: upper case one UTF-16 unit at a time (surrogates as
+// they are), compared by code points, ties by the names' own code points.
+bool ComesBefore(const QString &a, const QString &b)
+{
+    const auto key = [](const QString &name) {
+        QString upper = name;
+        for (QChar &c : upper)
+            if (!c.isSurrogate())
+                c = c.toUpper();
+        return upper.toUcs4();
+    };
+    const QList<uint> ka = key(a), kb = key(b);
+    if (ka != kb)
+        return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end());
+    const QList<uint> ca = a.toUcs4(), cb = b.toUcs4();
+    return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end());
+}
+
+void FoldersTest::orderAgreesWithAPlainComparison()
+{
+    // Many names from a few letters share long starts and differ by case alone, which is where
+    // sorting a few characters at a time can go wrong.
+    const QStringList letters{"a", "A", "b", "B", "ё", "Ё", "я", "Я", "_", " ", "\U0001D538", "\uE000", "\uFF21"};
+    QRandomGenerator random(20261216);
+    QSet<QString> names;
+    while (names.size() < 600) {
+        QString name;
+        for (int length = random.bounded(1, 14); length > 0; --length)
+            name += letters[random.bounded(int(letters.size()))];
+        names.insert(name);
+    }
+    CatalogueFixture fixture;
+    fixture.Folder("d");
+    for (const QString &name : names)
+        fixture.File("d/" + name.toUtf8());
+    QStringList expected(names.begin(), names.end());
+    expected << QStringLiteral(".") << QStringLiteral("..");
+    std::sort(expected.begin(), expected.end(), ComesBefore);
+
+    std::vector<vcl::TSearchRec> entries;
+    QVERIFY(vcl::ListFolder("d", entries));
+    QStringList listed;
+    for (const vcl::TSearchRec &entry : entries)
+        listed << entry.Name;
+    QCOMPARE(listed, expected);
 }
 
 void FoldersTest::nameThatIsNotUtf8KeepsItsBytes()
