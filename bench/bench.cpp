@@ -83,6 +83,8 @@ void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine)
 
 // ---- the measured work, run inside a child ----
 
+bool ChildFailed = false; // the table then is not to be trusted, and the exit status says so
+
 struct Result {
     double ms = 0;
     long peakKb = 0;
@@ -259,8 +261,10 @@ Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, 
     const QList<QByteArray> reply = child.readAllStandardOutput().trimmed().split(' ');
     result.ms = wholeProcess ? wall : reply.value(0).toDouble();
     result.peakKb = reply.value(1).toLong();
-    if (child.exitCode() != 0)
+    if (child.error() != QProcess::UnknownError || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')), child.readAllStandardError().constData());
+        ChildFailed = true;
+    }
     return result;
 }
 
@@ -273,7 +277,7 @@ double Median(std::vector<double> values)
 
 struct Row {
     QString name;
-    double a, b;
+    double a, b, ratio;
     QString goal;
     QString memory;
 };
@@ -283,20 +287,31 @@ struct Case {
 };
 
 struct Medians {
-    double a, b, peakA, peakB;
+    double a, b, ratio, peakA, peakB;
 };
 
+// Runs A and B side by side, the first of each pair taking turns. The ratio is the median of
+// each pair's own ratio: two runs a moment apart share the machine's load far better than
+// runs minutes apart, and load on this machine comes in bursts.
 Medians Alternate(const Case &c, int runs)
 {
-    std::vector<double> a, b, peakA, peakB;
+    std::vector<double> a, b, ratio, peakA, peakB;
     for (int i = 0; i < runs; ++i) {
-        const Result ra = c.a(), rb = c.b();
+        Result ra, rb;
+        if (i % 2 == 0) {
+            ra = c.a();
+            rb = c.b();
+        } else {
+            rb = c.b();
+            ra = c.a();
+        }
         a.push_back(ra.ms);
         b.push_back(rb.ms);
+        ratio.push_back(ra.ms / rb.ms);
         peakA.push_back(ra.peakKb);
         peakB.push_back(rb.peakKb);
     }
-    return {Median(a), Median(b), Median(peakA), Median(peakB)};
+    return {Median(a), Median(b), Median(ratio), Median(peakA), Median(peakB)};
 }
 
 } // namespace
@@ -314,7 +329,7 @@ int main(int argc, char *argv[])
         const qsizetype at = args.indexOf(QLatin1String(name));
         return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
     };
-    const int runs = option("--runs", 5);
+    const int runs = option("--runs", 7);
     const int sections = option("--sections", 100);
     const int walkthroughs = option("--walkthroughs", 1000);
     const int openMb = option("--open-mb", 10);
@@ -357,7 +372,7 @@ int main(int argc, char *argv[])
     auto add = [&](const QString &name, const Case &c, const QString &goal) {
         std::fprintf(stderr, "%s...\n", qPrintable(name));
         const Medians m = Alternate(c, runs);
-        rows.push_back({name, m.a, m.b, goal,
+        rows.push_back({name, m.a, m.b, m.ratio, goal,
                         m.peakA > 0 && m.peakB > 0 ? QStringLiteral("%1 / %2 MB (%3)").arg(m.peakA / 1024, 0, 'f', 0).arg(m.peakB / 1024, 0, 'f', 0).arg(m.peakA / m.peakB, 0, 'f', 2) : QString()});
     };
     const int entries = sections * walkthroughs;
@@ -371,7 +386,7 @@ int main(int argc, char *argv[])
         const double large = m.a, smallMs = m.b;
         const int smallEntries = std::max(1, sections / 10) * walkthroughs;
         rows.push_back({QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries),
-                        large / entries, smallMs / smallEntries, QStringLiteral("≤ 1.2"), QString()});
+                        large / entries, smallMs / smallEntries, m.ratio * smallEntries / entries, QStringLiteral("≤ 1.2"), QString()});
     }
     if (wanted("open"))
         add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)}, QStringLiteral("≤ 1.1"));
@@ -389,9 +404,10 @@ int main(int argc, char *argv[])
     for (const Row &row : rows) {
         const bool perEntry = row.name.startsWith(QLatin1String("growth"));
         std::printf("| %s | %.*f %s | %.*f %s | %.2f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
-                    perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", row.a / row.b,
+                    perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", row.ratio,
                     qPrintable(row.goal), qPrintable(row.memory.isEmpty() ? QStringLiteral("") : row.memory));
     }
-    std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process.\n", runs);
-    return 0;
+    std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process; A/B is the median\n"
+                "of the ratios of runs taken side by side.\n", runs);
+    return ChildFailed ? 1 : 0;
 }
