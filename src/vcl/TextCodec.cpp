@@ -50,20 +50,19 @@ qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
     const auto *const end = p + bytes.size();
     char16_t *const start = out;
     while (p < end) {
-        if (end - p >= 8) { // ASCII eight bytes at a time
-            quint64 word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                for (int i = 0; i < 8; ++i)
-                    out[i] = p[i];
-                p += 8;
-                out += 8;
-                continue;
-            }
-        }
         const unsigned lead = *p++;
         if (lead < 0x80) {
             *out++ = char16_t(lead);
+            if (end - p >= 8) { // more ASCII eight bytes at a time
+                quint64 word;
+                std::memcpy(&word, p, sizeof word);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    for (int i = 0; i < 8; ++i)
+                        out[i] = p[i];
+                    p += 8;
+                    out += 8;
+                }
+            }
             continue;
         }
         if (lead >= 0xC2 && lead <= 0xDF && p < end && (*p & 0xC0) == 0x80) { // two bytes: Cyrillic
