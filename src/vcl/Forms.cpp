@@ -43,8 +43,10 @@ const StandIn StandIns[] = {
     {QLatin1String("Courier New"), QLatin1String("Liberation Mono"), QFont::AnyStretch},
 };
 
-// Gives a widget the stand-in as soon as it is given a Windows face, before any text is laid
-// out in it: asking the font database for a face it lacks costs a search for fallbacks.
+// Gives a widget its final font as soon as it is given one, before any text is laid out in
+// it: the stand-in for a Windows face (asking the font database for a face it lacks costs a
+// search for fallbacks), at the height its layout names (laying text out at a size it is
+// never shown in costs a font engine of its own).
 class FaceFilter : public QObject {
 public:
     using QObject::QObject;
@@ -54,17 +56,25 @@ public:
         if (event->type() != QEvent::FontChange || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        const QString family = widget->font().family();
+        QFont font = widget->font();
+        bool changed = false;
+        const QString family = font.family();
         for (const StandIn &standIn : StandIns) {
             if (family == standIn.face) {
-                QFont font = widget->font();
                 font.setFamilies({standIn.standIn});
                 font.setStretch(standIn.stretch);
-                widget->setFont(font); // sends the change again, with the stand-in
-                return true;
+                changed = true;
             }
         }
-        return false;
+        const int height = widget->property("FontHeight").toInt();
+        if (height > 0 && font.pixelSize() != height) {
+            font.setPixelSize(height);
+            changed = true;
+        }
+        if (!changed)
+            return false;
+        widget->setFont(font); // sends the change again, with the final font
+        return true;
     }
 };
 
@@ -120,11 +130,15 @@ void TForm::InitLayout()
     for (QWidget *widget : std::as_const(widgets)) {
         if (widget->isWindow() && widget != this)
             continue; // menus keep the desktop's font
-        QFont font = widget->font();
+        // The face filter has usually given the widget its height already; this covers a
+        // layout that names the height without a font of its own. Only a changed font is set:
+        // each change lays the widget and its children out anew.
         const int height = widget->property("FontHeight").toInt();
-        if (height > 0)
+        if (height > 0 && widget->font().pixelSize() != height) {
+            QFont font = widget->font();
             font.setPixelSize(height);
-        widget->setFont(font);
+            widget->setFont(font);
+        }
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             const QVariant autoSize = label->property("AutoSize");
             if (!autoSize.isValid() || autoSize.toBool())
