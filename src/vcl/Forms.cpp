@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <optional>
 
 namespace vcl {
 
@@ -43,10 +44,31 @@ const StandIn StandIns[] = {
     {QLatin1String("Courier New"), QLatin1String("Liberation Mono"), QFont::AnyStretch},
 };
 
+// The font a widget is to be drawn with, when it differs from the one it has: the stand-in
+// for a Windows face (asking the font database for a face it lacks costs a search for
+// fallbacks), at the height its layout names.
+std::optional<QFont> FinalFont(const QWidget *widget)
+{
+    QFont font = widget->font();
+    bool changed = false;
+    const QString family = font.family();
+    for (const StandIn &standIn : StandIns) {
+        if (family == standIn.face) {
+            font.setFamilies({standIn.standIn});
+            font.setStretch(standIn.stretch);
+            changed = true;
+        }
+    }
+    const int height = widget->property("FontHeight").toInt();
+    if (height > 0 && font.pixelSize() != height) {
+        font.setPixelSize(height);
+        changed = true;
+    }
+    return changed ? std::optional<QFont>(font) : std::nullopt;
+}
+
 // Gives a widget its final font as soon as it is given one, before any text is laid out in
-// it: the stand-in for a Windows face (asking the font database for a face it lacks costs a
-// search for fallbacks), at the height its layout names (laying text out at a size it is
-// never shown in costs a font engine of its own).
+// it: laying text out in a font it is never shown in costs a font engine of its own.
 class FaceFilter : public QObject {
 public:
     using QObject::QObject;
@@ -56,24 +78,10 @@ public:
         if (event->type() != QEvent::FontChange || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        QFont font = widget->font();
-        bool changed = false;
-        const QString family = font.family();
-        for (const StandIn &standIn : StandIns) {
-            if (family == standIn.face) {
-                font.setFamilies({standIn.standIn});
-                font.setStretch(standIn.stretch);
-                changed = true;
-            }
-        }
-        const int height = widget->property("FontHeight").toInt();
-        if (height > 0 && font.pixelSize() != height) {
-            font.setPixelSize(height);
-            changed = true;
-        }
-        if (!changed)
+        const std::optional<QFont> font = FinalFont(widget);
+        if (!font)
             return false;
-        widget->setFont(font); // sends the change again, with the final font
+        widget->setFont(*font); // sends the change again, with the final font
         return true;
     }
 };
@@ -130,15 +138,10 @@ void TForm::InitLayout()
     for (QWidget *widget : std::as_const(widgets)) {
         if (widget->isWindow() && widget != this)
             continue; // menus keep the desktop's font
-        // The face filter has usually given the widget its height already; this covers a
-        // layout that names the height without a font of its own. Only a changed font is set:
-        // each change lays the widget and its children out anew.
-        const int height = widget->property("FontHeight").toInt();
-        if (height > 0 && widget->font().pixelSize() != height) {
-            QFont font = widget->font();
-            font.setPixelSize(height);
-            widget->setFont(font);
-        }
+        // The face filter has usually done this already; this covers a layout that names the
+        // height without a font of its own. Each change lays the widget out anew.
+        if (const std::optional<QFont> font = FinalFont(widget))
+            widget->setFont(*font);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             const QVariant autoSize = label->property("AutoSize");
             if (!autoSize.isValid() || autoSize.toBool())

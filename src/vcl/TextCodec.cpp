@@ -42,7 +42,41 @@ const Table &Windows1251Table()
     return table;
 }
 
-// Strict UTF-8 (as Utf8Check accepts it) decoded into out, which has room for one unit per
+// What a UTF-8 lead byte from 0x80 up asks of the bytes after it: how many continuation
+// bytes, and the range of the first (narrowed where a sequence would be overlong, a surrogate
+// or above U+10FFFF). need is 0 for a byte that cannot lead a sequence.
+struct Utf8Lead {
+    int need = 0;
+    unsigned char low = 0x80, high = 0xBF;
+};
+
+Utf8Lead LeadOf(unsigned char lead)
+{
+    Utf8Lead rule;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        rule.need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        rule.need = 2;
+        if (lead == 0xE0) rule.low = 0xA0;
+        if (lead == 0xED) rule.high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        rule.need = 3;
+        if (lead == 0xF0) rule.low = 0x90;
+        if (lead == 0xF4) rule.high = 0x8F;
+    }
+    return rule;
+}
+
+// Every byte one character, from the table.
+char16_t *Windows1251Into(QByteArrayView bytes, char16_t *out)
+{
+    const Table &table = Windows1251Table();
+    for (const char byte : bytes)
+        *out++ = table[static_cast<unsigned char>(byte)];
+    return out;
+}
+
+// Strict UTF-8 (by LeadOf, as Utf8Check checks it) decoded into out, which has room for one unit per
 // byte; -1 as soon as the bytes prove not to be UTF-8.
 qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
 {
@@ -65,37 +99,22 @@ qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
             }
             continue;
         }
-        if (lead >= 0xC2 && lead <= 0xDF && p < end && (*p & 0xC0) == 0x80) { // two bytes: Cyrillic
+        if (lead >= 0xC2 && lead <= 0xDF) { // two bytes (Cyrillic among them), the common case
+            if (p == end || (*p & 0xC0) != 0x80)
+                return -1;
             *out++ = char16_t(((lead & 0x1F) << 6) | (*p++ & 0x3F));
             continue;
         }
-        int need;
-        unsigned low = 0x80, high = 0xBF;
-        char32_t point;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2;
-            point = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;  // overlong
-            if (lead == 0xED) high = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3;
-            point = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;  // overlong
-            if (lead == 0xF4) high = 0x8F; // above U+10FFFF
-        } else {
+        Utf8Lead rule = LeadOf(static_cast<unsigned char>(lead));
+        if (rule.need == 0 || end - p < rule.need)
             return -1;
-        }
-        if (end - p < need)
-            return -1;
-        for (int i = 0; i < need; ++i) {
+        char32_t point = lead & (rule.need == 2 ? 0x0F : 0x07);
+        for (int i = 0; i < rule.need; ++i) {
             const unsigned next = *p++;
-            if (next < low || next > high)
+            if (next < rule.low || next > rule.high)
                 return -1;
-            low = 0x80;
-            high = 0xBF;
+            rule.low = 0x80;
+            rule.high = 0xBF;
             point = (point << 6) | (next & 0x3F);
         }
         if (point >= 0x10000) {
@@ -142,19 +161,11 @@ private:
     {
         if (lead < 0x80)
             return;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need_ = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need_ = 2;
-            if (lead == 0xE0) low_ = 0xA0;  // overlong
-            if (lead == 0xED) high_ = 0x9F; // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need_ = 3;
-            if (lead == 0xF0) low_ = 0x90;  // overlong
-            if (lead == 0xF4) high_ = 0x8F; // above U+10FFFF
-        } else {
-            ok_ = false;
-        }
+        const Utf8Lead rule = LeadOf(lead);
+        ok_ = rule.need > 0;
+        need_ = rule.need;
+        low_ = rule.low;
+        high_ = rule.high;
     }
 
     bool ok_ = true;
@@ -197,11 +208,8 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 QString DecodeWindows1251(QByteArrayView bytes, qsizetype reserve)
 {
-    const Table &table = Windows1251Table();
     QString text(bytes.size() + reserve, Qt::Uninitialized);
-    auto *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes)
-        *out++ = table[static_cast<unsigned char>(byte)];
+    Windows1251Into(bytes, reinterpret_cast<char16_t *>(text.data()));
     text.resize(bytes.size());
     return text;
 }
@@ -228,12 +236,8 @@ void AppendDecoded(QString &text, QByteArrayView bytes)
     text.resize(at + bytes.size());
     auto *out = reinterpret_cast<char16_t *>(text.data()) + at;
     qsizetype written = DecodeStrictUtf8(bytes, out);
-    if (written < 0) {
-        const Table &table = Windows1251Table();
-        for (const char byte : bytes)
-            *out++ = table[static_cast<unsigned char>(byte)];
-        written = bytes.size();
-    }
+    if (written < 0)
+        written = Windows1251Into(bytes, out) - out;
     text.resize(at + written);
 }
 
@@ -296,7 +300,6 @@ QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
     QString text(kept - mark + reserve, Qt::Uninitialized);
     AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
     QChar *out = text.data();
-    const Table &table = Windows1251Table();
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     source.Rewind();
     qsizetype skip = mark, left = kept - mark, carried = 0;
@@ -307,8 +310,7 @@ QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
         const qsizetype take = std::min(got - dropped, left);
         left -= take;
         if (!utf8) {
-            for (qsizetype i = 0; i < take; ++i)
-                *out++ = QChar(table[static_cast<unsigned char>(data[dropped + i])]);
+            out = reinterpret_cast<QChar *>(Windows1251Into(QByteArrayView(data + dropped, take), reinterpret_cast<char16_t *>(out)));
             continue;
         }
         // A sequence cut by the chunk's end waits for the rest at the front of the buffer.
