@@ -166,9 +166,11 @@ double OpenWithProgram()
     timer.start();
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
         vcl::TStringList lines;
-        const QByteArray bytes = vcl::ReadWholeFile("files/" + FilePaths[0], QString());
+        vcl::TFileReader file("files/" + FilePaths[0], QString());
+        QByteArray bytes = vcl::ReadText(file, file.ReportedSize());
         std::fprintf(stderr, "read %.1f ms\n", timer.nsecsElapsed() / 1e6);
         QString text = vcl::DecodeText(bytes, 1);
+        bytes = QByteArray();
         std::fprintf(stderr, "decode %.1f ms\n", timer.nsecsElapsed() / 1e6);
         lines.SetText(std::move(text));
         std::fprintf(stderr, "cut %.1f ms\n", timer.nsecsElapsed() / 1e6);

@@ -1,5 +1,6 @@
 // The walkthrough loader: bytes in, lines out. Checks properties, not just survival.
 #include "Check.h"
+#include "Reference.h"
 #include "vcl/Classes.h"
 #include "vcl/TextCodec.h"
 
@@ -22,7 +23,6 @@ public:
         at_ += n;
         return n;
     }
-    void Rewind() override { at_ = 0; }
 
 private:
     const char *data_;
@@ -39,10 +39,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = vcl::DecodeText(bytes);
     Check(!text.contains(QChar(u'\0')), "no NUL character in the text");
 
-    // Reading in chunks of any size gives the same text as reading it whole.
+    // Reading in chunks of any size, whatever size the file claims, gives the same text as
+    // decoding the bytes whole.
     for (const qsizetype chunk : {4, 13, 4096}) {
         MemorySource source(bytes.data(), bytes.size());
-        Check(vcl::DecodeSource(source, 1, chunk) == text, "chunked decoding equals whole decoding");
+        const qint64 hint = chunk == 13 ? 0 : bytes.size();
+        Check(vcl::DecodeText(vcl::ReadText(source, hint, chunk)) == text, "chunked reading equals whole decoding");
+    }
+
+    // After a UTF-16 mark: units up to the first U+0000, and an odd last byte as U+FFFD.
+    const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");
+    if (little || big) {
+        const QByteArrayView units = bytes.sliced(2);
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        QString expected = decoder.decode(units.first(units.size() & ~qsizetype(1)));
+        const qsizetype end = expected.indexOf(QChar(u'\0'));
+        if (end >= 0)
+            expected.truncate(end);
+        else if (units.size() % 2 != 0)
+            expected += QChar::ReplacementCharacter;
+        Check(text == expected, "UTF-16 ends at U+0000 and shows an odd byte as U+FFFD");
+    } else {
+        Check(text == EightBitReference(bytes), "8-bit text reads as UTF-8 when valid, else Windows-1251");
     }
 
     // The lines joined with breaks give back the text, every CR LF, CR or LF one break.
@@ -56,13 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(lines.Count() == normalised.count(QLatin1Char('\n')), "one line per break");
     Check(!lines.Text().contains(QChar(u'\0')), "no NUL character in the lines");
 
-    // Valid UTF-8 before the first NUL, without a mark, reads as itself.
-    const qsizetype nul = bytes.indexOf('\0');
-    const QByteArrayView kept = nul < 0 ? bytes : bytes.first(nul);
-    const bool marked = kept.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!marked && vcl::IsValidUtf8(kept))
-        Check(text.toUtf8() == kept, "valid UTF-8 decodes to itself");
-    if (!marked && !vcl::IsValidUtf8(kept))
-        Check(text.size() == kept.size(), "Windows-1251 gives one character a byte");
     return 0;
 }

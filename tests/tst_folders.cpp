@@ -3,6 +3,7 @@
 
 #include "vcl/FileSystem.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TextCodec.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -165,19 +166,27 @@ void FoldersTest::folderQueryFollowsLinksAndFailsQuietly()
     QCOMPARE(vcl::IsFolder(path), folder);
 }
 
+namespace {
+QByteArray ReadFile(const QByteArray &path)
+{
+    vcl::TFileReader file(path, QString::fromLatin1(path));
+    return vcl::ReadText(file, file.ReportedSize());
+}
+} // namespace
+
 void FoldersTest::fileIsReadToItsEndWhateverSizeItReports()
 {
     // The kernel reports a size of 0 for this file, yet it has content.
-    const QByteArray status = vcl::ReadWholeFile("/proc/self/status", QStringLiteral("status"));
+    const QByteArray status = ReadFile("/proc/self/status");
     QVERIFY(status.startsWith("Name:"));
     QVERIFY(status.contains("\nPid:"));
 
     CatalogueFixture fixture;
     const QByteArray content(100000, 'x');
     fixture.File("big", content);
-    QCOMPARE(vcl::ReadWholeFile("big", QStringLiteral("big")), content);
+    QCOMPARE(ReadFile("big"), content);
     fixture.File("empty");
-    QCOMPARE(vcl::ReadWholeFile("empty", QStringLiteral("empty")), QByteArray());
+    QCOMPARE(ReadFile("empty"), QByteArray());
 }
 
 void FoldersTest::pathIsShownComponentByComponent()

@@ -5,21 +5,28 @@
 
 #include <cstring>
 
+// The given bytes, then as many zero bytes as endless says (a hole in a sparse file).
 class ChunkSource : public vcl::TByteSource {
 public:
-    explicit ChunkSource(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    explicit ChunkSource(QByteArray bytes, qint64 zeros = 0) : bytes_(std::move(bytes)), zeros_(zeros) {}
     qsizetype Read(char *buffer, qsizetype size) override
     {
-        const qsizetype n = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.constData() + at_, size_t(n));
+        qsizetype n = std::min(size, bytes_.size() - at_);
+        if (n > 0) {
+            std::memcpy(buffer, bytes_.constData() + at_, size_t(n));
+        } else {
+            n = qsizetype(std::min<qint64>(size, zeros_ - (at_ - bytes_.size())));
+            std::memset(buffer, 0, size_t(n));
+        }
         at_ += n;
         return n;
     }
-    void Rewind() override { at_ = 0; }
+    qint64 Served() const { return at_; }
 
 private:
     QByteArray bytes_;
-    qsizetype at_ = 0;
+    qint64 zeros_;
+    qint64 at_ = 0;
 };
 
 class TextTest : public QObject {
@@ -28,6 +35,10 @@ class TextTest : public QObject {
 private slots:
     void decodesByTheOneRule_data();
     void decodesByTheOneRule();
+    void readingStopsWhereTheTextEnds_data();
+    void readingStopsWhereTheTextEnds();
+    void namesAreNeverUtf16_data();
+    void namesAreNeverUtf16();
     void windows1251MapsEveryByteToOneCharacter();
 };
 
@@ -52,6 +63,12 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("UTF-16BE with its mark") << QByteArray("\xFE\xFF\x04\x18\x04\x33", 6) << QStringLiteral("Иг");
     QTest::newRow("UTF-16 ends at U+0000") << QByteArray("\xFF\xFE" "A\0\0\0B\0", 8) << QStringLiteral("A");
     QTest::newRow("an odd last UTF-16 byte is shown, not dropped") << QByteArray("\xFF\xFE" "A\0B", 5) << QStringLiteral("A\uFFFD");
+    QTest::newRow("a UTF-16 mark and one odd byte") << QByteArray("\xFF\xFE" "A") << QStringLiteral("\uFFFD");
+    QTest::newRow("a UTF-16 mark alone") << QByteArray("\xFF\xFE") << QString();
+    QTest::newRow("UTF-16: zero bytes that straddle two units are no end")
+        << QByteArray("\xFF\xFE" "A\0\0\x42" "C\0\0\0D\0", 12) << QStringLiteral("A\u4200C");
+    QTest::newRow("UTF-16 keeps NUL bytes that are half a unit") << QByteArray("\xFE\xFF\x04\x00\x00\x41", 6)
+                                                                  << QStringLiteral("\u0400A");
     QTest::newRow("the text ends at the first NUL") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
     QTest::newRow("a NUL first gives no text") << QByteArray("\0abc", 4) << QString();
     QTest::newRow("bytes after a NUL do not change the encoding") << (game + QByteArray("\0\xFF", 2)) << QStringLiteral("Игра");
@@ -69,22 +86,76 @@ void TextTest::decodesByTheOneRule()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(vcl::DecodeText(bytes), text);
-    // Read in chunks so small that sequences, marks and NULs straddle them.
+    // Read in chunks so small that sequences, marks and NULs straddle them, whatever size the
+    // source claims.
     for (const qsizetype chunk : {4, 5, 7, 64}) {
-        ChunkSource source(bytes);
-        QCOMPARE(vcl::DecodeSource(source, 0, chunk), text);
+        for (const qint64 hint : {qint64(0), qint64(bytes.size()), qint64(3)}) {
+            ChunkSource source(bytes);
+            QCOMPARE(vcl::DecodeText(vcl::ReadText(source, hint, chunk)), text);
+        }
     }
+}
+
+void TextTest::readingStopsWhereTheTextEnds_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("8-bit text at the first NUL byte") << QByteArray("Walkthrough") << QStringLiteral("Walkthrough");
+    QTest::newRow("UTF-16LE at the first U+0000") << QByteArray("\xFF\xFE" "A\0", 4) << QStringLiteral("A");
+    QTest::newRow("UTF-16BE at the first U+0000") << QByteArray("\xFE\xFF\0A", 4) << QStringLiteral("A");
+    QTest::newRow("UTF-16 with an odd byte before the hole") << QByteArray("\xFF\xFE" "A\0B", 5) << QStringLiteral("AB");
+}
+
+// A gigabyte of zeros behind the text, as in a sparse file, is never read.
+void TextTest::readingStopsWhereTheTextEnds()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, text);
+    const qint64 hole = qint64(1) << 30;
+    const qsizetype chunk = 1 << 16;
+    ChunkSource source(head, hole);
+    const QByteArray bytes = vcl::ReadText(source, head.size() + hole, chunk);
+    QCOMPARE(vcl::DecodeText(bytes), text);
+    QVERIFY2(source.Served() <= 2 * chunk, qPrintable(QString::number(source.Served())));
+    QVERIFY(bytes.capacity() <= 2 * chunk);
+}
+
+void TextTest::namesAreNeverUtf16_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Windows-1251 \"яю\" before a Windows-1251 name")
+        << QByteArray("\xFF\xFE\xC8\xE3\xF0\xE0.txt") << QStringLiteral("яюИгра.txt");
+    QTest::newRow("Windows-1251 \"юя\" before a Windows-1251 name")
+        << QByteArray("\xFE\xFF\xC8\xE3\xF0\xE0.txt") << QStringLiteral("юяИгра.txt");
+    QTest::newRow("\"яю\" and Latin letters") << QByteArray("\xFF\xFE" "AB") << QStringLiteral("яюAB");
+}
+
+void TextTest::namesAreNeverUtf16()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QCOMPARE(vcl::DecodeName(bytes), name);
+    QString appended = QStringLiteral("x");
+    vcl::AppendDecoded(appended, bytes);
+    QCOMPARE(appended, QLatin1Char('x') + name);
 }
 
 void TextTest::windows1251MapsEveryByteToOneCharacter()
 {
+    // Every byte but NUL, which ends a name; 0x80 on its own is no UTF-8.
     QByteArray all;
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0x80; b < 256; ++b)
         all.append(char(b));
-    const QString text = vcl::DecodeWindows1251(all);
-    QCOMPARE(text.size(), 256);
-    QVERIFY(!text.contains(QChar::ReplacementCharacter));
-    for (int b = 0; b < 128; ++b)
+    for (int b = 1; b < 0x80; ++b)
+        all.append(char(b));
+    const QString shown = vcl::DecodeName(all);
+    QCOMPARE(shown.size(), 255);
+    QVERIFY(!shown.contains(QChar::ReplacementCharacter));
+    QString text(256, QChar(u'?'));
+    for (int i = 0; i < 255; ++i)
+        text[static_cast<unsigned char>(all[i])] = shown[i];
+    for (int b = 1; b < 128; ++b)
         QCOMPARE(text[b].unicode(), char16_t(b));
     QCOMPARE(text[0x80].unicode(), u'\u0402'); // Ђ
     QCOMPARE(text[0x88].unicode(), u'\u20AC'); // €

@@ -273,7 +273,7 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
     BoxCatcher catcher;
     {
         const Watchdog watchdog(10, QTest::currentDataTag());
-        ClickLine(int(Form1->ListBox1->Items().indexOf(vcl::DecodeText(name))));
+        ClickLine(int(Form1->ListBox1->Items().indexOf(vcl::DecodeName(name))));
     }
     QCOMPARE(catcher.boxes.size(), 1);
     QCOMPARE(catcher.boxes[0].text, message);

@@ -11,10 +11,14 @@ namespace vcl {
 void TStringList::LoadFromFile(const QByteArray &path, const QString &shownPath)
 {
     try {
-        // Decoded straight from the file, with one character of room for the break that a
-        // last line may lack: the text is made once and never copied.
-        TFileReader file(path, shownPath);
-        SetText(DecodeSource(file, 1));
+        // The file is read once, so the text is what the file held while it was read, and
+        // decoded with one character of room for the break that a last line may lack.
+        QString text;
+        {
+            TFileReader file(path, shownPath);
+            text = DecodeText(ReadText(file, file.ReportedSize()), 1);
+        }
+        SetText(std::move(text));
     } catch (const std::bad_alloc &) {
         throw EFOpenError(shownPath);
     }

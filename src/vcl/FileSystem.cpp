@@ -205,34 +205,13 @@ qsizetype TFileReader::Read(char *buffer, qsizetype size)
     }
 }
 
-void TFileReader::Rewind()
-{
-    if (::lseek(fd_, 0, SEEK_SET) != 0)
-        throw EFOpenError(shownPath_);
-}
-
-QByteArray ReadWholeFile(const QByteArray &path, const QString &shownPath)
-{
-    TFileReader file(path, shownPath);
-    // The reported size is only a hint: files in /proc report 0, and a file may grow.
-    QByteArray bytes(qsizetype(file.ReportedSize()) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (const qsizetype got = file.Read(bytes.data() + filled, bytes.size() - filled)) {
-        filled += got;
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-    }
-    bytes.truncate(filled);
-    return bytes;
-}
-
 QString DecodePath(const QByteArray &path)
 {
     QString shown;
     qsizetype start = 0;
     for (;;) {
         const qsizetype slash = path.indexOf('/', start);
-        shown += DecodeText(QByteArrayView(path).sliced(start, (slash < 0 ? path.size() : slash) - start));
+        shown += DecodeName(QByteArrayView(path).sliced(start, (slash < 0 ? path.size() : slash) - start));
         if (slash < 0)
             return shown;
         shown += QLatin1Char('/');

@@ -69,7 +69,8 @@ bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries);
 bool IsFolder(const QByteArray &path);
 
 // A regular file opened for reading without blocking or taking a terminal; anything else
-// (missing, unreadable, a folder, FIFO, device or socket) raises EFOpenError(shownPath).
+// (missing, unreadable, a folder, FIFO, device or socket) raises EFOpenError(shownPath). It
+// is read to its end whatever size it reports: files in /proc report 0, and a file may grow.
 class TFileReader : public TByteSource {
 public:
     TFileReader(const QByteArray &path, const QString &shownPath);
@@ -78,7 +79,6 @@ public:
     TFileReader &operator=(const TFileReader &) = delete;
 
     qsizetype Read(char *buffer, qsizetype size) override;
-    void Rewind() override;
     qint64 ReportedSize() const { return reportedSize_; }
 
 private:
@@ -86,10 +86,6 @@ private:
     qint64 reportedSize_ = 0;
     QString shownPath_;
 };
-
-// The whole content of a regular file, read to its end whatever size it reports. Anything
-// else (missing, unreadable, a folder, FIFO, device or socket) raises EFOpenError(shownPath).
-QByteArray ReadWholeFile(const QByteArray &path, const QString &shownPath);
 
 // A path for people: each component decoded on its own.
 QString DecodePath(const QByteArray &path);

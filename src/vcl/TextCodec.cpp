@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -76,7 +79,7 @@ char16_t *Windows1251Into(QByteArrayView bytes, char16_t *out)
     return out;
 }
 
-// Strict UTF-8 (by LeadOf, as Utf8Check checks it) decoded into out, which has room for one unit per
+// Strict UTF-8 (by LeadOf) decoded into out, which has room for one unit per
 // byte; -1 as soon as the bytes prove not to be UTF-8.
 qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
 {
@@ -127,126 +130,70 @@ qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
     return out - start;
 }
 
-// Strict UTF-8 validation that can be fed in pieces.
-class Utf8Check {
-public:
-    void Feed(QByteArrayView bytes)
-    {
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-        const auto *const end = p + bytes.size();
-        while (ok_ && p < end) {
-            if (need_ == 0) {
-                if (end - p >= 8) {
-                    quint64 word;
-                    std::memcpy(&word, p, sizeof word);
-                    if ((word & 0x8080808080808080ULL) == 0) {
-                        p += 8;
-                        continue;
-                    }
-                }
-                Lead(*p++);
-            } else {
-                const unsigned char next = *p++;
-                ok_ = next >= low_ && next <= high_;
-                low_ = 0x80;
-                high_ = 0xBF;
-                --need_;
-            }
-        }
-    }
-    bool Valid() const { return ok_ && need_ == 0; }
-
-private:
-    void Lead(unsigned char lead)
-    {
-        if (lead < 0x80)
-            return;
-        const Utf8Lead rule = LeadOf(lead);
-        ok_ = rule.need > 0;
-        need_ = rule.need;
-        low_ = rule.low;
-        high_ = rule.high;
-    }
-
-    bool ok_ = true;
-    int need_ = 0;                  // continuation bytes still to come
-    unsigned char low_ = 0x80, high_ = 0xBF; // range of the next one
-};
-
-// Where a chunk can be cut so that no UTF-8 sequence is split: before a lead byte whose
-// sequence runs past the end.
-qsizetype CompleteUtf8(const char *data, qsizetype size)
+// The bytes an 8-bit text keeps: up to the first NUL, without a UTF-8 byte-order mark.
+QByteArrayView Kept8Bit(QByteArrayView bytes)
 {
-    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(data[size - back]);
-        if ((byte & 0xC0) == 0x80)
-            continue;
-        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? size - back : size;
-    }
-    return size;
+    if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        bytes.truncate(static_cast<const char *>(nul) - bytes.data());
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return bytes;
 }
 
-QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding)
+// Kept 8-bit bytes decoded into out, which has room for one unit a byte: UTF-8 when they are
+// valid UTF-8, Windows-1251 otherwise. Returns the units written.
+qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out)
 {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        text.truncate(nul);
+    const qsizetype written = DecodeStrictUtf8(kept, out);
+    return written >= 0 ? written : Windows1251Into(kept, out) - out;
+}
+
+// UTF-16 after its mark, up to the first U+0000; an odd last byte is shown as U+FFFD.
+QString DecodeUtf16(QByteArrayView bytes, bool littleEndian, qsizetype reserve)
+{
+    const qsizetype units = bytes.size() / 2;
+    QString text(units + 1 + reserve, Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const int low = littleEndian ? 0 : 1;
+    qsizetype n = 0;
+    for (; n < units; ++n) {
+        const char16_t unit = char16_t(in[2 * n + low] | in[2 * n + 1 - low] << 8);
+        if (unit == 0)
+            break;
+        out[n] = unit;
+    }
+    if (n == units && bytes.size() % 2 != 0)
+        out[n++] = QChar::ReplacementCharacter;
+    text.resize(n);
     return text;
 }
 
 } // namespace
 
-bool IsValidUtf8(QByteArrayView bytes)
+TTextEncoding TextEncodingOf(QByteArrayView head)
 {
-    Utf8Check check;
-    check.Feed(bytes);
-    return check.Valid();
-}
-
-QString DecodeWindows1251(QByteArrayView bytes, qsizetype reserve)
-{
-    QString text(bytes.size() + reserve, Qt::Uninitialized);
-    Windows1251Into(bytes, reinterpret_cast<char16_t *>(text.data()));
-    text.resize(bytes.size());
-    return text;
+    if (head.startsWith("\xFF\xFE"))
+        return TTextEncoding::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return TTextEncoding::Utf16BE;
+    return TTextEncoding::Bytes;
 }
 
 void AppendDecoded(QString &text, QByteArrayView bytes)
 {
-    if (bytes.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
-        if (b0 == 0xFF && b1 == 0xFE) {
-            text += DecodeUtf16(bytes.sliced(2), QStringConverter::Utf16LE);
-            return;
-        }
-        if (b0 == 0xFE && b1 == 0xFF) {
-            text += DecodeUtf16(bytes.sliced(2), QStringConverter::Utf16BE);
-            return;
-        }
-    }
-    if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
-        bytes.truncate(static_cast<const char *>(nul) - bytes.data());
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
+    const QByteArrayView kept = Kept8Bit(bytes);
     // Neither encoding needs more units than there are bytes.
     const qsizetype at = text.size();
-    text.resize(at + bytes.size());
-    auto *out = reinterpret_cast<char16_t *>(text.data()) + at;
-    qsizetype written = DecodeStrictUtf8(bytes, out);
-    if (written < 0)
-        written = Windows1251Into(bytes, out) - out;
-    text.resize(at + written);
+    text.resize(at + kept.size());
+    text.resize(at + Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()) + at));
 }
 
-QString DecodeText(QByteArrayView bytes, qsizetype reserve)
+QString DecodeName(QByteArrayView bytes)
 {
-    QString text;
-    text.reserve(bytes.size() + reserve);
-    AppendDecoded(text, bytes);
-    return text;
+    QString name;
+    AppendDecoded(name, bytes);
+    return name;
 }
 
 // A large text is written once from end to end: where the kernel offers huge pages, taking
@@ -264,67 +211,85 @@ void AdviseHugePages(void *data, qsizetype bytes)
 #endif
 }
 
-QString DecodeSource(TByteSource &source, qsizetype reserve, qsizetype chunk)
+QString DecodeText(QByteArrayView bytes, qsizetype reserve)
+{
+    switch (TextEncodingOf(bytes)) {
+    case TTextEncoding::Utf16LE:
+        return DecodeUtf16(bytes.sliced(2), true, reserve);
+    case TTextEncoding::Utf16BE:
+        return DecodeUtf16(bytes.sliced(2), false, reserve);
+    case TTextEncoding::Bytes:
+        break;
+    }
+    const QByteArrayView kept = Kept8Bit(bytes);
+    QString text(kept.size() + reserve, Qt::Uninitialized);
+    AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
+    const qsizetype written = Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()));
+    // UTF-8 Cyrillic needs half the units it has bytes: give a large unused rest back, so that a
+    // big text does not hold twice its memory while it is shown.
+    const qsizetype unused = kept.size() - written;
+    if (unused > (qsizetype(1) << 16) && unused > written / 8) {
+        text.resize(written + reserve);
+        text.squeeze();
+    }
+    text.resize(written);
+    return text;
+}
+
+QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
 {
     chunk = std::max<qsizetype>(chunk, 4);
-    QByteArray buffer(chunk + 3, Qt::Uninitialized);
-
-    // First pass: the byte-order mark, where the text ends, and whether it is UTF-8.
-    QByteArray head;
-    qsizetype kept = 0;
-    bool ended = false;
-    Utf8Check check;
-    for (qsizetype got; !ended && (got = source.Read(buffer.data(), chunk)) > 0;) {
-        QByteArrayView piece(buffer.constData(), got);
-        if (head.size() < 3)
-            head += piece.first(std::min<qsizetype>(3 - head.size(), piece.size()));
-        if (const void *nul = std::memchr(piece.data(), 0, size_t(got))) {
-            piece.truncate(static_cast<const char *>(nul) - piece.data());
-            ended = true;
+    // One byte more than the claimed size: the read that finds the end then needs no room.
+    const qint64 expected = std::max<qint64>(sizeHint, 0) + 1;
+    QByteArray bytes;
+    qsizetype filled = 0, scanned = 0; // bytes read, and how many of them were searched for the end
+    std::optional<TTextEncoding> encoding;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // Doubling, but not past the claimed size while the file keeps to it; exact
+            // capacities, so that a large file does not take twice its memory.
+            qint64 next = bytes.isEmpty() ? std::min<qint64>(expected, chunk) : qint64(bytes.size()) * 2;
+            if (filled < expected && next > expected)
+                next = expected;
+            if (next > qint64(std::numeric_limits<qsizetype>::max() / 2))
+                throw std::bad_alloc();
+            bytes.reserve(qsizetype(next));
+            bytes.resize(qsizetype(next));
         }
-        check.Feed(piece);
-        kept += piece.size();
-    }
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-        // UTF-16 ends at U+0000, not at a NUL byte: decode it whole.
-        source.Rewind();
-        QByteArray all;
-        for (qsizetype got; (got = source.Read(buffer.data(), chunk)) > 0;)
-            all.append(buffer.constData(), got);
-        return DecodeText(all, reserve);
-    }
-
-    // Second pass: decode the kept bytes, a chunk at a time, straight into the text.
-    const qsizetype mark = head.startsWith("\xEF\xBB\xBF") && kept >= 3 ? 3 : 0;
-    const bool utf8 = check.Valid();
-    QString text(kept - mark + reserve, Qt::Uninitialized);
-    AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
-    QChar *out = text.data();
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    source.Rewind();
-    qsizetype skip = mark, left = kept - mark, carried = 0;
-    for (qsizetype got; left > 0 && (got = source.Read(buffer.data() + carried, chunk)) > 0;) {
-        const char *data = buffer.constData() + carried;
-        const qsizetype dropped = std::min(skip, got);
-        skip -= dropped;
-        const qsizetype take = std::min(got - dropped, left);
-        left -= take;
-        if (!utf8) {
-            out = reinterpret_cast<QChar *>(Windows1251Into(QByteArrayView(data + dropped, take), reinterpret_cast<char16_t *>(out)));
-            continue;
+        const qsizetype got = source.Read(bytes.data() + filled, std::min(chunk, bytes.size() - filled));
+        if (got <= 0)
+            break;
+        filled += got;
+        const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+        if (!encoding) {
+            // A first byte that cannot begin a UTF-16 mark settles it at once.
+            if (filled >= 2 || (data[0] != 0xFF && data[0] != 0xFE))
+                encoding = TextEncodingOf(QByteArrayView(bytes.constData(), filled));
+            else
+                continue;
+            if (*encoding != TTextEncoding::Bytes)
+                scanned = 2;
         }
-        // A sequence cut by the chunk's end waits for the rest at the front of the buffer.
-        std::memmove(buffer.data() + carried, data + dropped, size_t(take));
-        const qsizetype have = carried + take;
-        const qsizetype whole = left > 0 ? CompleteUtf8(buffer.constData(), have) : have;
-        out = decoder.appendToBuffer(out, QByteArrayView(buffer.constData(), whole));
-        carried = have - whole;
-        std::memmove(buffer.data(), buffer.constData() + whole, size_t(carried));
+        qsizetype end = -1;
+        if (*encoding == TTextEncoding::Bytes) {
+            if (const void *nul = std::memchr(data + scanned, 0, size_t(filled - scanned)))
+                end = static_cast<const unsigned char *>(nul) - data;
+            scanned = filled;
+        } else {
+            for (; scanned + 2 <= filled; scanned += 2) {
+                if (data[scanned] == 0 && data[scanned + 1] == 0) {
+                    end = scanned;
+                    break;
+                }
+            }
+        }
+        if (end >= 0) {
+            filled = end;
+            break;
+        }
     }
-    if (utf8 && carried > 0)
-        out = decoder.appendToBuffer(out, QByteArrayView(buffer.constData(), carried));
-    text.resize(out - text.constData());
-    return text;
+    bytes.resize(filled);
+    return bytes;
 }
 
 } // namespace vcl
