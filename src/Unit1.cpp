@@ -10,6 +10,7 @@
 #include "vcl/ShellApi.h"
 
 #include <cstring>
+#include <new>
 
 TForm1 *Form1 = nullptr;
 std::vector<QByteArray> FilePaths(1000);
@@ -124,9 +125,15 @@ void TForm1::ListBox1Click()
     if (line < 0 || line >= FileCount)
         return;
     const QByteArray path = CatalogueFolder + '/' + FilePaths[size_t(line)];
-    vcl::TStringList lines;
-    lines.LoadFromFile(path, vcl::DecodePath(path));
-    Memo1->AssignLines(lines);
+    const QString shownPath = vcl::DecodePath(path);
+    try {
+        vcl::TStringList lines;
+        lines.LoadFromFile(path, shownPath);
+        Memo1->AssignLines(lines);
+    } catch (const std::bad_alloc &) {
+        // A text too large for the memory left is one that cannot be opened.
+        throw vcl::EFOpenError(shownPath);
+    }
 }
 
 void TForm1::N3Click()

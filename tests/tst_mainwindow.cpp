@@ -40,6 +40,8 @@ private slots:
     void helpItemsShowTheirDialogsModally_data();
     void helpItemsShowTheirDialogsModally();
     void bindingThatNamesNoHandlerIsAnError();
+    void errorLeavingAHandlerIsShownAndTheProgramGoesOn_data();
+    void errorLeavingAHandlerIsShownAndTheProgramGoesOn();
 
 private:
     std::unique_ptr<RunningProgram> program_;
@@ -281,5 +283,37 @@ void MainWindowTest::bindingThatNamesNoHandlerIsAnError()
     QVERIFY_THROWS_EXCEPTION(vcl::Exception, BadForm("OnChange", "deleteLater"));
 }
 
+void MainWindowTest::errorLeavingAHandlerIsShownAndTheProgramGoesOn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a platform error, with its full stop") << 0 << "Cannot open file x.txt.";
+    QTest::newRow("running out of memory is never an empty box") << 1 << "Out of memory.";
+    QTest::newRow("any other value is an empty message") << 2 << "";
+}
+
+void MainWindowTest::errorLeavingAHandlerIsShownAndTheProgramGoesOn()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    BoxCatcher catcher;
+    vcl::Guarded([kind] {
+        if (kind == 0)
+            throw vcl::EFOpenError(QStringLiteral("x.txt"));
+        if (kind == 1)
+            throw std::bad_alloc();
+        throw 42;
+    });
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, shown);
+    QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
+    // The program goes on: the next search runs.
+    Form1->Edit1->setText(QStringLiteral("Маяк"));
+    Form1->BitBtn1->click();
+    QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Маяк.txt")});
+    Form1->BitBtn2->click();
+}
+
 QTEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"
+

@@ -6,7 +6,9 @@
 
 #include "vcl/TextCodec.h"
 
+#include <QAccessible>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <QScrollBar>
@@ -46,6 +48,28 @@ void Socket(const QByteArray &path)
 
 const char *const ChildCase = "KESTRUNE_VIEWER_CHILD";
 
+// A UTF-8 walkthrough of about the given size, all of it the same line.
+const QString ProseLine = QStringLiteral("Глава: идите налево, возьмите ключ и откройте дверь");
+QByteArray LargeWalkthrough(qint64 bytes, const QString &each)
+{
+    const QByteArray line = (each + QLatin1Char('\n')).toUtf8();
+    QByteArray text;
+    text.reserve(qsizetype(bytes + line.size()));
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
+// Limits the address space to what the process uses now and the given megabytes more.
+void LimitAddressSpace(int megabytes)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    statm.open(QIODevice::ReadOnly);
+    const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * rlim_t(::getpagesize());
+    const rlimit limit{used + (rlim_t(megabytes) << 20), used + (rlim_t(megabytes) << 20)};
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
 } // namespace
 
 class ViewerTest : public QObject {
@@ -67,6 +91,8 @@ private slots:
     void refusesWhatCannotBeOpenedAndKeepsTheText();
     void unreadableFileIsRefusedForAnOrdinaryUser();
     void fileTooBigForMemoryIsRefused();
+    void textIsShownWholeOrRefusedUnderAMemoryLimit_data();
+    void textIsShownWholeOrRefusedUnderAMemoryLimit();
     void clickWithoutSelectionDoesNothing();
 
 public:
@@ -295,25 +321,43 @@ int ViewerTest::RunChild(const QByteArray &which)
     if (which == "unreadable") {
         ::chmod("files/RPG/locked.txt", 0);
     }
-    auto application = StartProgram();
-    if (which != "unreadable") {
-        // Its text needs twice its size: more than the limit leaves.
-        fixture.File("files/RPG/locked.txt", QByteArray(64 << 20, 'x'));
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        statm.open(QIODevice::ReadOnly);
-        const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * rlim_t(::getpagesize());
-        const rlimit limit{used + (rlim_t(64) << 20), used + (rlim_t(64) << 20)};
-        ::setrlimit(RLIMIT_AS, &limit);
+    qint64 lines = 0; // of a large walkthrough, each of them the same
+    const QString line = which.endsWith(" empty lines") ? QString() : ProseLine;
+    if (which.startsWith("memory ")) {
+        const QByteArray text = LargeWalkthrough(which.split(' ').value(1).toLongLong() << 20, line);
+        lines = text.count('\n');
+        fixture.File("files/RPG/locked.txt", text);
     }
+    auto application = StartProgram();
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
         return 4;
+    // A screen reader's bridge comes up once it has reached the accessibility bus.
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
     ClickLine(0);
+    if (which == "too big") {
+        // Its text needs twice its size: more than the limit leaves.
+        fixture.File("files/RPG/locked.txt", QByteArray(64 << 20, 'x'));
+        LimitAddressSpace(64);
+    } else if (lines > 0) {
+        LimitAddressSpace(64);
+    }
     BoxCatcher catcher;
     ClickLine(1);
+    if (QAccessible::isActive())
+        std::printf("bridge on\n");
     for (const ShownBox &box : std::as_const(catcher.boxes))
         std::printf("box %s\n", box.text.toUtf8().constData());
-    std::printf("viewer %s\n", Form1->Memo1->toPlainText().toUtf8().constData());
+    // Copying a large text out of the viewer could itself fail: its shape tells enough.
+    const QTextDocument *shown = Form1->Memo1->document();
+    if (lines > 0 && shown->blockCount() == lines + 1 && shown->characterCount() == lines * (line.size() + 1) + 1
+        && shown->lastBlock().previous().text() == line)
+        std::printf("viewer whole\n");
+    else if (shown->characterCount() < 100)
+        std::printf("viewer %s\n", Form1->Memo1->toPlainText().toUtf8().constData());
+    else
+        std::printf("viewer other, %d characters\n", shown->characterCount());
     return 0;
 }
 
@@ -330,6 +374,57 @@ void ViewerTest::fileTooBigForMemoryIsRefused()
 #else
     QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, "too big", false)),
              QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
+#endif
+}
+
+void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
+{
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<bool>("screenReader");
+    QTest::addColumn<QByteArray>("shape");
+    for (const int megabytes : {1, 9, 12, 15, 16, 20, 24, 31, 40})
+        QTest::addRow("%d MB, 64 MB of address space left", megabytes) << megabytes << false << QByteArray();
+    for (const int megabytes : {1, 9, 16, 24})
+        QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes) << megabytes << true << QByteArray();
+    QTest::addRow("1 MB of empty lines, 64 MB left") << 1 << false << QByteArray(" empty lines");
+}
+
+// The text is made ready before the viewer is touched: under any limit a walkthrough is shown
+// whole, or refused with the open error and the previous text kept; never a crash.
+void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
+#else
+    QFETCH(int, megabytes);
+    QFETCH(bool, screenReader);
+    QFETCH(QByteArray, shape);
+    ChildOptions options;
+    if (screenReader) {
+        // The real bridge: an X display and a session bus with the accessibility bus on it.
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+            QSKIP("needs xvfb-run, dbus-run-session and dbus-send");
+        // The accessibility bus is started first, as a desktop session does.
+        options.wrapper = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                      QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                                                     "org.a11y.Bus.GetAddress >/dev/null && exec xvfb-run -a \"$@\""),
+                                      QStringLiteral("sh")};
+        options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        options.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+    // What the child reports, without what the accessibility services print.
+    QStringList report;
+    const QString output = QString::fromUtf8(RunAgain(ChildCase, ("memory " + QByteArray::number(megabytes) + shape).constData(), options));
+    for (const QString &line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("bridge ")) || line.startsWith(QLatin1String("box ")) || line.startsWith(QLatin1String("viewer ")))
+            report << line;
+    if (screenReader)
+        QCOMPARE(report.value(0), QStringLiteral("bridge on"));
+    const QString shown = report.mid(screenReader ? 1 : 0).join(QLatin1Char('\n'));
+    QVERIFY2(shown == QLatin1String("viewer whole") || shown == QLatin1String("box Cannot open file files/RPG//locked.txt.\nviewer kept"),
+             qPrintable(output));
 #endif
 }
 

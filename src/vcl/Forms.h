@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <new>
 #include <vector>
 
 class QAbstractButton;
@@ -109,6 +110,8 @@ void Guarded(Body &&body)
         body();
     } catch (const Exception &error) {
         Application->ShowException(error);
+    } catch (const std::bad_alloc &) {
+        Application->ShowException(EOutOfMemory()); // never an empty box
     } catch (...) {
         Application->ShowException(Exception());
     }

@@ -1,6 +1,7 @@
 #include "vcl/StdCtrls.h"
 
 #include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <new>
 #include <vector>
 
 namespace vcl {
@@ -193,6 +195,14 @@ bool HasLongWord(const QString &text, qsizetype limit)
     return false;
 }
 
+// What the toolkit needs to show a text, over the text itself: its own copy, grown as it is
+// filled, and a block for each line. Measured under address-space limits: about 2.8 times the
+// text's bytes for lines of prose and 190 bytes a line for a text of empty lines.
+qint64 ShowingCost(const QString &text, qint64 lines)
+{
+    return qint64(text.size()) * qint64(sizeof(QChar)) * 5 / 2 + lines * 256 + (qint64(8) << 20);
+}
+
 } // namespace
 
 void TMemo::AssignLines(const TStringList &lines)
@@ -200,6 +210,10 @@ void TMemo::AssignLines(const TStringList &lines)
     if (!layoutWrap_)
         layoutWrap_ = wordWrapMode();
     const QString &text = lines.Text();
+    // The toolkit does not check every allocation it makes while it fills the box, and it
+    // empties the box first: memory that is not there must be found out before.
+    if (!MemoryAvailable(ShowingCost(text, lines.Count())))
+        throw std::bad_alloc();
     setWordWrapMode(HasLongWord(text, LongestWord) ? QTextOption::WrapAnywhere : *layoutWrap_);
     setPlainText(text);
 }

@@ -63,7 +63,8 @@ public:
 
     // Replaces the whole text with the list's lines and shows it from the first line. A text
     // with a "word" longer than LongestWord characters wraps anywhere: laying out such a word
-    // at a word boundary costs time that grows with the square of its length.
+    // at a word boundary costs time that grows with the square of its length. A text the
+    // memory left cannot hold raises std::bad_alloc before the box is touched.
     void AssignLines(const TStringList &lines);
     static constexpr qsizetype LongestWord = 1000;
 

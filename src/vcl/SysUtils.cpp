@@ -1,10 +1,38 @@
 #include "vcl/SysUtils.h"
 
+#include <cstdlib>
+#include <limits>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
+
 namespace vcl {
 
 EFOpenError::EFOpenError(const QString &fileName)
     : Exception(QStringLiteral("Cannot open file %1").arg(fileName))
 {
+}
+
+bool MemoryAvailable(qint64 bytes)
+{
+    if (bytes <= 0)
+        return true;
+    if (quint64(bytes) > std::numeric_limits<size_t>::max() / 2)
+        return false;
+#if defined(Q_OS_UNIX)
+    // Mapped writable, so that it counts against both the address space and the commit limit,
+    // and never touched, so that it costs no memory.
+    void *probe = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED)
+        return false;
+    ::munmap(probe, size_t(bytes));
+    return true;
+#else
+    void *volatile probe = std::malloc(size_t(bytes));
+    std::free(probe);
+    return probe != nullptr;
+#endif
 }
 
 QString ErrorBoxText(const QString &message)

@@ -20,6 +20,16 @@ public:
     explicit EFOpenError(const QString &fileName);
 };
 
+// Raised for an allocation that fails, where the platform's own error would be std::bad_alloc.
+class EOutOfMemory : public Exception {
+public:
+    EOutOfMemory() : Exception(QStringLiteral("Out of memory")) {}
+};
+
+// Whether bytes more of memory can be had now. Made sure of before work that allocates inside
+// the toolkit, which does not check every allocation it makes.
+bool MemoryAvailable(qint64 bytes);
+
 // The text the standard error box shows: a full stop is added when the message does not
 // already end in "." or a character sorting before it.
 QString ErrorBoxText(const QString &message);

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray RunAgain(const char *variable, const char *which, bool unprivileged)
+QByteArray RunAgain(const char *variable, const char *which, const ChildOptions &options)
 {
     // A copy the unprivileged user can reach, wherever the build lies.
     QTemporaryDir dir;
@@ -23,12 +23,20 @@ QByteArray RunAgain(const char *variable, const char *which, bool unprivileged)
     env.insert(QString::fromLatin1(variable), QString::fromLatin1(which));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    for (auto it = options.environment.begin(); it != options.environment.end(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(QStringLiteral("/tmp"));
-    if (unprivileged && ::geteuid() == 0)
-        child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", copy});
-    else
-        child.start(copy, {});
+    QStringList command = options.wrapper;
+    if (options.unprivileged && ::geteuid() == 0)
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                << QStringLiteral("--clear-groups");
+    command << copy;
+    child.start(command.takeFirst(), command);
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
