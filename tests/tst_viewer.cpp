@@ -84,6 +84,8 @@ private slots:
     void lineWithoutSpacesOpensPromptly();
     void keyboardSelectionOpensTheLine_data();
     void keyboardSelectionOpensTheLine();
+    void draggingTheSelectionOpensTheLineItEndsOn_data();
+    void draggingTheSelectionOpensTheLineItEndsOn();
     void windows1251NameOpens();
     void lineBeyondAThousandOpensItsOwnFile();
     void fileInTheCatalogueItselfOpensItself();
@@ -225,6 +227,41 @@ void ViewerTest::keyboardSelectionOpensTheLine()
     ClickLine(start);
     Form1->ListBox1->setFocus();
     QTest::keyClick(Form1->ListBox1, Qt::Key(key));
+    QCOMPARE(Form1->Memo1->toPlainText(), shown + QLatin1Char('\n'));
+}
+
+void ViewerTest::draggingTheSelectionOpensTheLineItEndsOn_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("down two lines") << 0 << 2 << "third";
+    QTest::newRow("up one line") << 2 << 1 << "second";
+    QTest::newRow("away and back to the line pressed") << 1 << 1 << "second";
+}
+
+void ViewerTest::draggingTheSelectionOpensTheLineItEndsOn()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, shown);
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third|files/Top.txt=top");
+    Form1->BitBtn2->click();
+    ClickLine(LineOf("Top.txt"));
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("top\n"));
+    QCOMPARE(Form1->ListBox1->Items(), (QStringList{"a1.txt", "a2.txt", "a3.txt", "Top.txt"}));
+    const auto centre = [](int line) { return Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(line, 0)).center(); };
+    QWidget *viewport = Form1->ListBox1->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre(from));
+    const auto move = [viewport](QPoint to) {
+        QMouseEvent event(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &event);
+    };
+    move(centre(from == 0 ? 1 : 0));
+    move(centre(to));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(to));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), to);
     QCOMPARE(Form1->Memo1->toPlainText(), shown + QLatin1Char('\n'));
 }
 

@@ -96,7 +96,10 @@ TListBox::TListBox(QWidget *parent) : QListView(parent), model_(new TLineModel(t
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new FixedHeightDelegate(this));
-    connect(this, &QAbstractItemView::clicked, this, &TListBox::Click);
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        clicked_ = true;
+        emit Click();
+    });
 }
 
 void TListBox::Clear()
@@ -162,6 +165,22 @@ void TListBox::keyPressEvent(QKeyEvent *event)
     const int before = ItemIndex();
     QListView::keyPressEvent(event);
     if (ItemIndex() != before && ItemIndex() >= 0)
+        emit Click();
+}
+
+void TListBox::mousePressEvent(QMouseEvent *event)
+{
+    pressedOn_ = ItemIndex();
+    QListView::mousePressEvent(event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Pressed on one line and released on another, the view reports no click, yet the user
+    // has chosen the line the selection followed the pointer to.
+    clicked_ = false;
+    QListView::mouseReleaseEvent(event);
+    if (!clicked_ && ItemIndex() >= 0 && ItemIndex() != pressedOn_)
         emit Click();
 }
 

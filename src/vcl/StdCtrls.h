@@ -15,7 +15,8 @@ class TStringList;
 class TLineModel;
 
 // A list of text lines with a fixed item height. Its Click event fires when the user clicks a
-// line or moves the selection with the keyboard, not when the program selects a line.
+// line, drags the selection to another line, or moves it with the keyboard; never when the
+// program selects a line.
 // Lines added between BeginUpdate and EndUpdate reach the view in one batch. The lines are
 // held in one buffer, which Clear keeps for the next lines.
 class TListBox : public QListView {
@@ -44,9 +45,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     TLineModel *model_;
+    int pressedOn_ = -1;   // the selected line when the button went down
+    bool clicked_ = false; // the view reported a click during this release
     int updating_ = 0;
     int itemHeight_ = 13;
 };
