@@ -37,6 +37,7 @@ private slots:
     void decodesByTheOneRule();
     void readingStopsWhereTheTextEnds_data();
     void readingStopsWhereTheTextEnds();
+    void textIsDecodedFromTheBytesReadOnce();
     void namesAreNeverUtf16_data();
     void namesAreNeverUtf16();
     void windows1251MapsEveryByteToOneCharacter();
@@ -118,6 +119,40 @@ void TextTest::readingStopsWhereTheTextEnds()
     QCOMPARE(vcl::DecodeText(bytes), text);
     QVERIFY2(source.Served() <= 2 * chunk, qPrintable(QString::number(source.Served())));
     QVERIFY(bytes.capacity() <= 2 * chunk);
+}
+
+// A file rewritten in place after it has been read to its end: reading it again would give
+// bytes it never held together with the first ones.
+class RewrittenSource : public vcl::TByteSource {
+public:
+    RewrittenSource(QByteArray first, QByteArray then) : bytes_(std::move(first)), then_(std::move(then)) {}
+    qsizetype Read(char *buffer, qsizetype size) override
+    {
+        const qsizetype n = std::min(size, bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.constData() + at_, size_t(n));
+        at_ += n;
+        if (n == 0) { // rewritten, and read from its start again
+            bytes_ = then_;
+            at_ = 0;
+        }
+        return n;
+    }
+
+private:
+    QByteArray bytes_, then_;
+    qsizetype at_ = 0;
+};
+
+void TextTest::textIsDecodedFromTheBytesReadOnce()
+{
+    const QByteArray utf8 = QStringLiteral("Глава").toUtf8();          // 10 bytes
+    const QByteArray cp1251("\xC3\xEB\xE0\xE2\xE0 \xC3\xEB\xE0\xE2"); // "Глава Глав", 10 bytes
+    for (const qsizetype chunk : {4, 64}) {
+        RewrittenSource toWindows(utf8, cp1251);
+        QCOMPARE(vcl::DecodeText(vcl::ReadText(toWindows, utf8.size(), chunk)), QStringLiteral("Глава"));
+        RewrittenSource toUtf8(cp1251, utf8);
+        QCOMPARE(vcl::DecodeText(vcl::ReadText(toUtf8, cp1251.size(), chunk)), QStringLiteral("Глава Глав"));
+    }
 }
 
 void TextTest::namesAreNeverUtf16_data()

@@ -86,6 +86,7 @@ private slots:
     void keyboardSelectionOpensTheLine();
     void draggingTheSelectionOpensTheLineItEndsOn_data();
     void draggingTheSelectionOpensTheLineItEndsOn();
+    void fileThatGrowsWhileItIsReadEndsWithAWholeLine();
     void windows1251NameOpens();
     void lineBeyondAThousandOpensItsOwnFile();
     void fileInTheCatalogueItselfOpensItself();
@@ -263,6 +264,23 @@ void ViewerTest::draggingTheSelectionOpensTheLineItEndsOn()
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(to));
     QCOMPARE(Form1->ListBox1->ItemIndex(), to);
     QCOMPARE(Form1->Memo1->toPlainText(), shown + QLatin1Char('\n'));
+}
+
+// A view of the program's own memory map grows as the program allocates for it: the text is
+// what one read to its end gave, not cut where an earlier read had ended.
+void ViewerTest::fileThatGrowsWhileItIsReadEndsWithAWholeLine()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/");
+    fixture.Link("files/RPG/smaps", "/proc/self/smaps");
+    Form1->BitBtn2->click();
+    ClickLine(LineOf("smaps"));
+    const QString text = Form1->Memo1->toPlainText();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QVERIFY(lines.size() > 100);
+    QCOMPARE(lines.last(), QString());
+    // Every mapping ends with its flags.
+    QVERIFY2(lines.at(lines.size() - 2).startsWith(QLatin1String("VmFlags:")), qPrintable(lines.at(lines.size() - 2)));
 }
 
 void ViewerTest::windows1251NameOpens()
