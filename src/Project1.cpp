@@ -10,7 +10,7 @@
 int main(int argc, char *argv[])
 {
     // Qt takes its own options (display, platform); the program takes none.
-    QApplication qtApplication(argc, argv);
+    const std::unique_ptr<QApplication> toolkit = vcl::StartToolkit(argc, argv);
     vcl::TApplication application;
     vcl::Application = &application;
     vcl::Guarded([] {

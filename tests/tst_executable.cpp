@@ -1,9 +1,14 @@
 // The real program, run as a user would, with a test plugin answering its windows.
 #include "Catalogue.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,7 +18,8 @@ struct Run {
     QByteArray errors;
 };
 
-Run RunProgram(const QString &script, const QStringList &wrapper = {})
+// environment: variables set, or removed where the value is empty.
+Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMap<QString, QString> &environment = {})
 {
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log"));
@@ -24,6 +30,12 @@ Run RunProgram(const QString &script, const QStringList &wrapper = {})
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestruneautoanswer"));
     env.insert(QStringLiteral("KESTRUNE_TEST_LOG"), logPath);
     env.insert(QStringLiteral("KESTRUNE_TEST_SCRIPT"), script);
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     process.setProcessEnvironment(env);
     if (wrapper.isEmpty())
         process.start(QStringLiteral(KESTRUNE_EXECUTABLE), {});
@@ -52,6 +64,18 @@ const QString Session = QStringLiteral(
 
 const QByteArray SessionTree = "files/|files/RPG/|files/RPG/Рыцарь.txt=knight\r\n|files/RPG/Маяк.txt=lighthouse|files/Top.txt=top";
 
+// The processes now running under one of these names.
+QSet<QString> ProcessesNamed(const QStringList &names)
+{
+    QSet<QString> found;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && names.contains(QString::fromUtf8(comm.readAll()).trimmed()))
+            found << pid;
+    }
+    return found;
+}
+
 const QString MissingFolderBox = QStringLiteral("box Kestrune Solutions|0|Невозможно открыть папку files");
 
 } // namespace
@@ -67,6 +91,8 @@ private slots:
     void catalogueVanishingBeforeASearchEndsWithOne();
     void wholeSessionWritesNothing();
     void wholeSessionIsCleanUnderMemcheck();
+    void startsWithoutWritingOrLeavingAProcess_data();
+    void startsWithoutWritingOrLeavingAProcess();
 };
 
 void ExecutableTest::endsWithStatusZero_data()
@@ -163,6 +189,58 @@ void ExecutableTest::wholeSessionIsCleanUnderMemcheck()
     }
     QVERIFY2(text.contains(QLatin1String("ERROR SUMMARY")), qPrintable(text.right(2000)));
 #endif
+}
+
+void ExecutableTest::startsWithoutWritingOrLeavingAProcess_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: none, a missing folder, an empty one
+    for (const bool display : {false, true}) {
+        const char *where = display ? "on an X display without a session bus" : "on the offscreen platform";
+        QTest::addRow("%s, no runtime folder named", where) << display << QString();
+        QTest::addRow("%s, a runtime folder that is missing", where) << display << QStringLiteral("missing");
+        QTest::addRow("%s, an empty runtime folder", where) << display << QStringLiteral("empty");
+    }
+}
+
+void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
+{
+    QFETCH(bool, display);
+    QFETCH(QString, runtime);
+    QStringList wrapper;
+    if (display) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            QSKIP("needs xvfb-run");
+        wrapper << QStringLiteral("xvfb-run") << QStringLiteral("-a");
+    }
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one");
+    QTemporaryDir home, temporary, runtimeParent;
+    ::chmod(QFile::encodeName(runtimeParent.path()).constData(), 0700);
+    QMap<QString, QString> environment{{QStringLiteral("HOME"), home.path()},
+                                       {QStringLiteral("TMPDIR"), temporary.path()},
+                                       {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()},
+                                       {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+    if (runtime == QLatin1String("missing"))
+        environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeParent.filePath(QStringLiteral("missing"));
+    else if (runtime == QLatin1String("empty"))
+        environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeParent.path();
+    if (display)
+        environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
+    const QStringList daemons{QStringLiteral("dbus-launch"), QStringLiteral("dbus-daemon")};
+    const QSet<QString> before = ProcessesNamed(daemons);
+    const Run run = RunProgram(QStringLiteral("select:0;trigger:N4"), wrapper, environment);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.log.contains(QStringLiteral("show TForm1")), qPrintable(run.log.join('\n')));
+    for (const QTemporaryDir *dir : {&home, &temporary, &runtimeParent}) {
+        const QStringList left = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(dir->path() + QLatin1String(": ") + left.join(QLatin1Char(' '))));
+    }
+    const QSet<QString> started = ProcessesNamed(daemons) - before;
+    for (const QString &pid : started)
+        ::kill(pid.toInt(), SIGTERM);
+    QVERIFY2(started.isEmpty(), qPrintable(QStringList(started.begin(), started.end()).join(QLatin1Char(' '))));
+    QVERIFY2(!run.errors.contains("QStandardPaths"), run.errors.constData());
 }
 
 QTEST_GUILESS_MAIN(ExecutableTest)

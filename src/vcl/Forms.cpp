@@ -17,8 +17,11 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace vcl {
 
@@ -294,6 +297,95 @@ void TForm::hideEvent(QHideEvent *event)
     QMainWindow::hideEvent(event);
     if (!event->spontaneous())
         emit Hidden();
+}
+
+// ---- the toolkit's start-up ----
+
+namespace {
+
+bool IsDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSocket(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Sets variables for a while and then puts them back as they were.
+class TemporaryEnvironment {
+public:
+    void Set(const char *name, const QByteArray &value)
+    {
+        saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv(name, value);
+    }
+    ~TemporaryEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
+
+const char NoRuntimeDir[] = "/proc/self/no-runtime-dir";
+QtMessageHandler PreviousHandler = nullptr;
+
+void DropRuntimeDirComplaint(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths:")) && message.contains(QLatin1String(NoRuntimeDir)))
+        return;
+    if (PreviousHandler)
+        PreviousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
+{
+#if defined(Q_OS_LINUX)
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        // Where the D-Bus library looks before it would launch a bus of its own; a path where
+        // nothing can be, when there is no bus there either.
+        const QByteArray socket = runtime + "/bus";
+        qputenv("DBUS_SESSION_BUS_ADDRESS", !runtime.isEmpty() && IsSocket(socket) ? "unix:path=" + socket
+                                                                                     : QByteArray("unix:path=/proc/self/no-session-bus"));
+    }
+    TemporaryEnvironment quiet;
+    bool filtering = false;
+    if (!IsDirectory(runtime)) {
+        // Qt would create the runtime folder, or one in the temporary folder, here; in /proc no
+        // folder can be made, so it finds none and looks no further. Its complaint about that is
+        // no news to anyone.
+        quiet.Set("XDG_RUNTIME_DIR", NoRuntimeDir);
+        quiet.Set("TMPDIR", "/proc/self/no-temporary-dir");
+        PreviousHandler = qInstallMessageHandler(DropRuntimeDirComplaint);
+        filtering = true;
+    }
+    auto toolkit = std::make_unique<QApplication>(argc, argv);
+    if (filtering)
+        qInstallMessageHandler(PreviousHandler);
+    return toolkit;
+#else
+    return std::make_unique<QApplication>(argc, argv);
+#endif
 }
 
 // ---- TApplication ----

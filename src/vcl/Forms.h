@@ -3,8 +3,10 @@
 #include "vcl/SysUtils.h"
 
 #include <QMainWindow>
+#include <QApplication>
 #include <QPointer>
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -55,6 +57,15 @@ private:
     QPointer<QAbstractButton> cancelButton_;
     bool placed_ = false;
 };
+
+// The toolkit's application object, started so that it writes nothing and starts nothing:
+//  - Qt makes a runtime folder for the user (XDG_RUNTIME_DIR, else $TMPDIR/runtime-<user>) when
+//    it finds none, only to look for a sandbox's marker file in it;
+//  - with no session bus named, the D-Bus library launches one for the X display (it writes
+//    under $HOME/.dbus and leaves dbus-launch and dbus-daemon running).
+// A session bus that exists, named or at $XDG_RUNTIME_DIR/bus, is still used, so a screen
+// reader keeps working.
+std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv);
 
 class TApplication {
 public:
