@@ -69,6 +69,7 @@ void TForm1::ScanCatalogue()
         vcl::ShowMessage(QStringLiteral("Невозможно открыть папку files"));
         vcl::Application->Halt(1);
     }
+    const vcl::TBusyCursor busy;
     ListBox1->Clear();
     ListBox1->BeginUpdate();
     const bool filling = ComboBox1->count() == 0;
@@ -126,6 +127,7 @@ void TForm1::ListBox1Click()
         return;
     const QByteArray path = CatalogueFolder + '/' + FilePaths[size_t(line)];
     const QString shownPath = vcl::DecodePath(path);
+    const vcl::TBusyCursor busy; // back before an error is shown
     try {
         vcl::TStringList lines;
         lines.LoadFromFile(path, shownPath);

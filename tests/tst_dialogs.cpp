@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QFontInfo>
+#include <QAccessible>
 #include <QtTest>
 
 namespace {
@@ -71,6 +72,9 @@ private slots:
     void secondShowingKeepsScrollAndSelection();
     void pictureAnswersEachClickWhileTheAboutBoxStaysOpen();
     void pictureShowsTheLogo();
+    void everyControlIsNamedForAScreenReader_data();
+    void everyControlIsNamedForAScreenReader();
+    void screenReaderCanPressThePicture();
 
 private:
     std::unique_ptr<RunningProgram> program_;
@@ -336,6 +340,59 @@ void DialogsTest::pictureAnswersEachClickWhileTheAboutBoxStaysOpen()
         QCOMPARE(box.icon, QMessageBox::NoIcon);
     }
     QCOMPARE(aboutOpen, (QList<bool>{true, true}));
+}
+
+void DialogsTest::everyControlIsNamedForAScreenReader_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char *form, const char *control, QAccessible::Role role, const QString &name) {
+        QTest::addRow("%s %s", form, control) << form << control << int(role) << name;
+    };
+    row("TForm1", "Edit1", QAccessible::EditableText, QStringLiteral("Поиск:"));
+    row("TForm1", "ComboBox1", QAccessible::ComboBox, QStringLiteral("Разделы:"));
+    row("TForm1", "ListBox1", QAccessible::List, QStringLiteral("Прохождения"));
+    row("TForm1", "Memo1", QAccessible::EditableText, QStringLiteral("Текст прохождения"));
+    row("TForm1", "BitBtn1", QAccessible::Button, QStringLiteral("Искать"));
+    row("TForm1", "BitBtn2", QAccessible::Button, QStringLiteral("Очистить"));
+    row("TForm3", "Memo1", QAccessible::EditableText, QStringLiteral("История версий"));
+    row("TForm4", "Image1", QAccessible::Graphic, QStringLiteral("Логотип Kestrune"));
+    row("TForm5", "Memo1", QAccessible::EditableText, QStringLiteral("Мы благодарим следующих людей за помощь в"));
+    row("TForm2", "Button1", QAccessible::Button, QStringLiteral("Назад"));
+}
+
+void DialogsTest::everyControlIsNamedForAScreenReader()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QWidget *window = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == form)
+            window = top;
+    QVERIFY(window);
+    QWidget *widget = window->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(int(accessible->role()), role);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void DialogsTest::screenReaderCanPressThePicture()
+{
+    BoxCatcher catcher;
+    WhileShown(Form4, [] {
+        QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(Form4->Image1)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    });
+    QCOMPARE(catcher.boxes.size(), 1);
+    QCOMPARE(catcher.boxes[0].text, QStringLiteral("Поздравляем, Вы нашли пасхалку!"));
 }
 
 void DialogsTest::pictureShowsTheLogo()

@@ -7,6 +7,7 @@
 #include "vcl/TextCodec.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -97,6 +98,7 @@ private slots:
     void textIsShownWholeOrRefusedUnderAMemoryLimit_data();
     void textIsShownWholeOrRefusedUnderAMemoryLimit();
     void clickWithoutSelectionDoesNothing();
+    void longWorkShowsTheBusyCursor();
 
 public:
     static int RunChild(const QByteArray &which);
@@ -388,8 +390,8 @@ int ViewerTest::RunChild(const QByteArray &which)
     if (!QTest::qWaitForWindowExposed(Form1))
         return 4;
     // A screen reader's bridge comes up once it has reached the accessibility bus.
-    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
-        QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000);
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        std::printf("bridge off\n");
     ClickLine(0);
     if (which == "too big") {
         // Its text needs twice its size: more than the limit leaves.
@@ -496,6 +498,44 @@ void ViewerTest::clickWithoutSelectionDoesNothing()
     QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 400));
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("unchanged"));
     QVERIFY(catcher.boxes.isEmpty());
+}
+
+namespace {
+int CursorShape()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : -1;
+}
+} // namespace
+
+// The busy cursor shows while a scan or an open works, and is gone when it ends, an open error
+// included, before the error box is shown.
+void ViewerTest::longWorkShowsTheBusyCursor()
+{
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text|files/RPG/gone.txt");
+    QList<int> during;
+    const QMetaObject::Connection scanned = connect(Form1->ListBox1->model(), &QAbstractItemModel::modelReset, this,
+                                                    [&] { during << CursorShape(); });
+    const QMetaObject::Connection shown = connect(Form1->Memo1, &QPlainTextEdit::textChanged, this, [&] { during << CursorShape(); });
+    Form1->BitBtn2->click();
+    QVERIFY(!during.isEmpty());
+    QCOMPARE(during.last(), int(Qt::WaitCursor));
+    QCOMPARE(CursorShape(), -1);
+    during.clear();
+    ClickLine(LineOf("aaa.txt"));
+    QVERIFY(!during.isEmpty());
+    QCOMPARE(during.last(), int(Qt::WaitCursor));
+    QCOMPARE(CursorShape(), -1);
+
+    fixture.Remove("files/RPG/gone.txt");
+    BoxCatcher catcher;
+    ClickLine(LineOf("gone.txt"));
+    QCOMPARE(catcher.boxes.size(), 1);
+    QVERIFY(!catcher.boxes[0].underOverrideCursor);
+    QCOMPARE(CursorShape(), -1);
+    disconnect(scanned);
+    disconnect(shown);
 }
 
 int main(int argc, char **argv)

@@ -442,6 +442,16 @@ void TApplication::ShowException(const Exception &error)
     ShowBox(QMessageBox::Critical, ErrorBoxText(error.Message()));
 }
 
+TBusyCursor::TBusyCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void ShowMessage(const QString &text)
 {
     ShowBox(QMessageBox::NoIcon, text);

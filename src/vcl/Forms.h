@@ -113,6 +113,15 @@ extern TApplication *Application;
 // centred on the screen.
 void ShowMessage(const QString &text);
 
+// The busy cursor for as long as it lives, also when the work throws.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
 // Runs body, showing anything it throws in the standard error box.
 template <class Body>
 void Guarded(Body &&body)

@@ -4,6 +4,8 @@
 #include "vcl/SysUtils.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -262,7 +264,34 @@ void TMemo::keyPressEvent(QKeyEvent *event)
 
 // ---- TImage ----
 
-TImage::TImage(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+class TImageAccessible : public QAccessibleWidget {
+public:
+    explicit TImageAccessible(TImage *image) : QAccessibleWidget(image, QAccessible::Graphic) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            emit static_cast<TImage *>(widget())->Click();
+    }
+};
+
+QAccessibleInterface *ImageAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("vcl::TImage") && object && object->isWidgetType())
+        if (auto *image = qobject_cast<TImage *>(object))
+            return new TImageAccessible(image);
+    return nullptr;
+}
+
+} // namespace
+
+TImage::TImage(QWidget *parent) : QWidget(parent)
+{
+    static const bool installed = (QAccessible::installFactory(ImageAccessible), true);
+    Q_UNUSED(installed)
+}
 
 void TImage::setPicture(const QString &resource)
 {

@@ -86,7 +86,9 @@ private:
     std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
 };
 
-// A picture drawn from a vector image at the screen's resolution, stretched to the box.
+// A picture drawn from a vector image at the screen's resolution, stretched to the box. A
+// screen reader sees a graphic with the layout's accessible name, which it can press as a
+// click.
 class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString picture READ picture WRITE setPicture)

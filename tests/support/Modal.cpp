@@ -23,7 +23,8 @@ void BoxCatcher::Poll()
     if (!modal || !modal->isVisible())
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat() == Qt::PlainText});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat() == Qt::PlainText,
+                      QGuiApplication::overrideCursor() != nullptr});
         box->button(QMessageBox::Ok)->click();
     } else if (onModalForm) {
         onModalForm(modal);

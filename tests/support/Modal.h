@@ -13,6 +13,7 @@ struct ShownBox {
     QString text;
     QMessageBox::Icon icon;
     bool plainText;
+    bool underOverrideCursor; // an application cursor, such as the busy one, was set
 };
 
 class BoxCatcher : public QObject {
