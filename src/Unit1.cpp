@@ -128,12 +128,12 @@ void TForm1::ListBox1Click()
     const QByteArray path = CatalogueFolder + '/' + FilePaths[size_t(line)];
     const QString shownPath = vcl::DecodePath(path);
     const vcl::TBusyCursor busy; // back before an error is shown
+    vcl::TStringList lines;
+    lines.LoadFromFile(path, shownPath); // running out of memory here is already the open error
     try {
-        vcl::TStringList lines;
-        lines.LoadFromFile(path, shownPath);
         Memo1->AssignLines(lines);
     } catch (const std::bad_alloc &) {
-        // A text too large for the memory left is one that cannot be opened.
+        // A text too large for the memory left to show is one that cannot be opened.
         throw vcl::EFOpenError(shownPath);
     }
 }

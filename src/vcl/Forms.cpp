@@ -1,5 +1,6 @@
 #include "vcl/Forms.h"
 
+#include "vcl/FileSystem.h"
 #include "vcl/StdCtrls.h"
 
 #include <QAbstractButton>
@@ -303,12 +304,6 @@ void TForm::hideEvent(QHideEvent *event)
 
 namespace {
 
-bool IsDirectory(const QByteArray &path)
-{
-    struct stat st;
-    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool IsSocket(const QByteArray &path)
 {
     struct stat st;
@@ -370,7 +365,7 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
     }
     TemporaryEnvironment quiet;
     bool filtering = false;
-    if (!IsDirectory(runtime)) {
+    if (!IsFolder(runtime)) {
         // Qt would create the runtime folder, or one in the temporary folder, here; in /proc no
         // folder can be made, so it finds none and looks no further. Its complaint about that is
         // no news to anyone.

@@ -3,7 +3,6 @@
 #include "vcl/SysUtils.h"
 
 #include <QMainWindow>
-#include <QApplication>
 #include <QPointer>
 
 #include <memory>
@@ -11,6 +10,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QApplication;
 
 namespace vcl {
 
