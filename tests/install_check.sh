@@ -26,8 +26,14 @@ for size in 48 64 128 256; do
     || fail "the ${size} px icon is not ${size} x ${size} with alpha"
 done
 [ "$(find "$prefix/share/kestrune-solutions/files" -type f | wc -l)" -ge 9 ] || fail "the sample catalogue is incomplete"
-grep -qx "Path=$prefix/share/kestrune-solutions" "$prefix/share/applications/kestrune-solutions.desktop" \
-  || fail "the desktop entry does not start in the catalogue's folder"
+[ -x "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" ] || fail "the launcher is not installed"
+grep -qx "Exec=\"$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher\" %f" \
+  "$prefix/share/applications/kestrune-solutions.desktop" || fail "the desktop entry does not run the launcher"
+grep -qx "MimeType=inode/directory;" "$prefix/share/applications/kestrune-solutions.desktop" \
+  || fail "the desktop entry does not open folders"
+# POSIX sh only: the launcher must run under dash, and parse under the strictest shell at hand.
+dash -n "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" || fail "the launcher is not POSIX sh"
+head -n 1 "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" | grep -qx "#!/bin/sh" || fail "the launcher's interpreter"
 desktop-file-validate "$prefix/share/applications/kestrune-solutions.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/kestrune-solutions.metainfo.xml" || fail "appstreamcli validate"
 echo "1 passed, 0 failed"

@@ -5,7 +5,8 @@
 //  - once the main window is shown, runs the steps of $KESTRUNE_TEST_SCRIPT one per tick,
 //    separated by ';':  trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>
 //    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>  rmtree:<path>
-//    close:<form>  quit
+//    close:<form>  quit  list (writes "line <text>" for every line of ListBox1)
+//    pid (writes "pid <the process's id>")
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -98,6 +99,13 @@ private:
                     list->setCurrentIndex(list->model()->index(arg.toInt(), 0));
                     QMetaObject::invokeMethod(list, "Click");
                 }
+        } else if (verb == QLatin1String("pid")) {
+            Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
+        } else if (verb == QLatin1String("list")) {
+            if (QWidget *main = Form(QStringLiteral("TForm1")))
+                if (auto *list = main->findChild<QListView *>(QStringLiteral("ListBox1")))
+                    for (int row = 0; row < list->model()->rowCount(); ++row)
+                        Write(QStringLiteral("line ") + list->model()->index(row, 0).data().toString());
         } else if (verb == QLatin1String("key") && form) {
             if (auto *control = form->findChild<QWidget *>(parts.value(1))) {
                 QKeyEvent press(QEvent::KeyPress, parts.value(2).toInt(), Qt::NoModifier);

@@ -1,0 +1,16 @@
+# Writes the desktop entry at install time, when the prefix is known (cpack installs into /usr
+# whatever the build's prefix). Exec names the launcher by its full path, quoted and escaped as
+# a desktop entry's Exec key wants it: \ " ` $ escaped for the quotes, then every backslash
+# doubled for the string value, and % doubled for the field codes.
+# In: KESTRUNE_LAUNCHER_DIR, KESTRUNE_DATA_DIR (relative to the prefix), KESTRUNE_DESKTOP_IN,
+#     KESTRUNE_DESKTOP_OUT.
+set(path "${CMAKE_INSTALL_PREFIX}/${KESTRUNE_LAUNCHER_DIR}/kestrune-solutions-launcher")
+string(REPLACE "\\" "\\\\" path "${path}")
+string(REPLACE "\"" "\\\"" path "${path}")
+string(REPLACE "`" "\\`" path "${path}")
+string(REPLACE "$" "\\$" path "${path}")
+string(REPLACE "\\" "\\\\" path "${path}")
+string(REPLACE "%" "%%" path "${path}")
+set(KESTRUNE_LAUNCHER "\"${path}\"")
+configure_file("${KESTRUNE_DESKTOP_IN}" "${KESTRUNE_DESKTOP_OUT}" @ONLY)
+file(INSTALL "${KESTRUNE_DESKTOP_OUT}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KESTRUNE_DATA_DIR}/applications")
