@@ -393,6 +393,7 @@ void DialogsTest::screenReaderCanPressThePicture()
     });
     QCOMPARE(catcher.boxes.size(), 1);
     QCOMPARE(catcher.boxes[0].text, QStringLiteral("Поздравляем, Вы нашли пасхалку!"));
+    QVERIFY(catcher.boxes[0].readAsAlert);
 }
 
 void DialogsTest::pictureShowsTheLogo()

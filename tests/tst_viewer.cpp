@@ -363,6 +363,7 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
     QCOMPARE(catcher.boxes[0].title, QStringLiteral("Kestrune Solutions"));
     QCOMPARE(catcher.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(catcher.boxes[0].plainText);
+    QVERIFY(catcher.boxes[0].readAsAlert);
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("kept\n"));
     // The program goes on: the next line opens.
     ClickLine(LineOf("aaa.txt"));

@@ -1,6 +1,7 @@
 #include "Modal.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 
 #include <chrono>
@@ -10,6 +11,22 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+namespace {
+
+bool ReadAsAlert(QMessageBox *box)
+{
+    QAccessibleInterface *alert = QAccessible::queryAccessibleInterface(box);
+    if (!alert || alert->role() != QAccessible::AlertMessage)
+        return false;
+    for (int i = 0; i < alert->childCount(); ++i)
+        if (QAccessibleInterface *child = alert->child(i))
+            if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == box->text())
+                return true;
+    return false;
+}
+
+} // namespace
 
 BoxCatcher::BoxCatcher()
 {
@@ -24,7 +41,7 @@ void BoxCatcher::Poll()
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat() == Qt::PlainText,
-                      QGuiApplication::overrideCursor() != nullptr});
+                      QGuiApplication::overrideCursor() != nullptr, ReadAsAlert(box)});
         box->button(QMessageBox::Ok)->click();
     } else if (onModalForm) {
         onModalForm(modal);

@@ -14,6 +14,7 @@ struct ShownBox {
     QMessageBox::Icon icon;
     bool plainText;
     bool underOverrideCursor; // an application cursor, such as the busy one, was set
+    bool readAsAlert;         // a screen reader is given an alert whose text is the message
 };
 
 class BoxCatcher : public QObject {
