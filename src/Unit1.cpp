@@ -6,6 +6,7 @@
 #include "Unit5.h"
 
 #include "BuildSettings.h"
+#include "FindRow.h"
 #include "vcl/Classes.h"
 #include "vcl/ShellApi.h"
 
@@ -54,6 +55,8 @@ TForm1::TForm1(QWidget *parent) : vcl::TForm(parent)
 {
     setupUi(this);
     InitLayout();
+    Memo1->AddZoomKeys();
+    new TFindRow(Memo1);
 }
 
 void TForm1::FormCreate()

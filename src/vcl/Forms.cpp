@@ -71,8 +71,10 @@ std::optional<QFont> FinalFont(const QWidget *widget)
     return changed ? std::optional<QFont>(font) : std::nullopt;
 }
 
-// Gives a widget its final font as soon as it is given one, before any text is laid out in
-// it: laying text out in a font it is never shown in costs a font engine of its own.
+// While a form's layout is being built, gives each of its widgets the final font as soon as it
+// is given one, before any text is laid out in it: laying text out in a font it is never shown
+// in costs a font engine of its own. Once the layout is built, fonts are the program's and the
+// toolkit's to change (a zoomed viewer, say).
 class FaceFilter : public QObject {
 public:
     using QObject::QObject;
@@ -82,6 +84,9 @@ public:
         if (event->type() != QEvent::FontChange || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
+        const auto *form = qobject_cast<const TForm *>(widget->window());
+        if (!form || !form->BuildingLayout())
+            return false;
         const std::optional<QFont> font = FinalFont(widget);
         if (!font)
             return false;
@@ -158,6 +163,7 @@ void TForm::InitLayout()
                 cancelButton_ = button;
         }
     }
+    buildingLayout_ = false;
 
     const QString onCreate = property("OnCreate").toString();
     if (!onCreate.isEmpty()) {

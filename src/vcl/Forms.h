@@ -34,6 +34,8 @@ public:
     void ShowModal();
     // Runs the layout's creation event.
     void DoCreate();
+    // From construction until InitLayout has given every widget its final font.
+    bool BuildingLayout() const { return buildingLayout_; }
 
 signals:
     void Hidden();
@@ -56,6 +58,7 @@ private:
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
     bool placed_ = false;
+    bool buildingLayout_ = true;
 };
 
 // The toolkit's application object, started so that it writes nothing and starts nothing:

@@ -4,17 +4,22 @@
 #include "vcl/SysUtils.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -260,6 +265,88 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+namespace {
+
+const int ZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
+const int NoZoom = 5;
+const int ZoomStepCount = int(std::size(ZoomSteps));
+const int WheelNotch = 120; // eighths of a degree
+
+} // namespace
+
+int TMemo::Zoom() const
+{
+    return ZoomSteps[zoomStep_ < 0 ? NoZoom : zoomStep_];
+}
+
+void TMemo::ZoomIn()
+{
+    ZoomTo((zoomStep_ < 0 ? NoZoom : zoomStep_) + 1);
+}
+
+void TMemo::ZoomOut()
+{
+    ZoomTo((zoomStep_ < 0 ? NoZoom : zoomStep_) - 1);
+}
+
+void TMemo::ResetZoom()
+{
+    ZoomTo(NoZoom);
+}
+
+void TMemo::ZoomTo(int step)
+{
+    step = std::clamp(step, 0, ZoomStepCount - 1);
+    if (zoomStep_ < 0) {
+        if (step == NoZoom)
+            return;
+        layoutFont_ = font();
+    }
+    if (step == zoomStep_)
+        return;
+    zoomStep_ = step;
+    // The layout names pixel heights; a font in points scales the same way.
+    QFont zoomed = layoutFont_;
+    if (layoutFont_.pixelSize() > 0)
+        zoomed.setPixelSize(std::max(1, int(std::lround(layoutFont_.pixelSize() * ZoomSteps[step] / 100.0))));
+    else
+        zoomed.setPointSizeF(layoutFont_.pointSizeF() * ZoomSteps[step] / 100.0);
+    setFont(zoomed);
+}
+
+void TMemo::AddZoomKeys()
+{
+    const auto add = [this](QKeySequence keys, void (TMemo::*zoom)()) {
+        auto *shortcut = new QShortcut(keys, this, this, zoom, Qt::WindowShortcut);
+        Q_UNUSED(shortcut)
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Plus), &TMemo::ZoomIn);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), &TMemo::ZoomIn);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Minus), &TMemo::ZoomOut);
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), &TMemo::ResetZoom);
+}
+
+void TMemo::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        wheelTurned_ = 0;
+        QPlainTextEdit::wheelEvent(event);
+        return;
+    }
+    // A fine-grained wheel or a touchpad sends parts of a notch; a step is a whole notch.
+    wheelTurned_ += event->angleDelta().y();
+    for (; wheelTurned_ >= WheelNotch; wheelTurned_ -= WheelNotch)
+        ZoomIn();
+    for (; wheelTurned_ <= -WheelNotch; wheelTurned_ += WheelNotch)
+        ZoomOut();
+    event->accept();
+}
+
+void TMemo::ReserveBottom(int pixels)
+{
+    setViewportMargins(0, 0, 0, pixels);
 }
 
 // ---- TImage ----

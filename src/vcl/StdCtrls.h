@@ -57,7 +57,7 @@ private:
 };
 
 // A multi-line text box. Its lines can be centred, and unless wantReturns is set it leaves
-// Enter to the form, so the default button gets it.
+// Enter to the form, so the default button gets it. Ctrl+wheel zooms its text.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
     Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment)
@@ -78,11 +78,30 @@ public:
     bool wantReturns() const { return wantReturns_; }
     void setWantReturns(bool want) { wantReturns_ = want; }
 
+    // The text's size in percent of the layout's, in steps from 50 to 400; never saved.
+    int Zoom() const;
+    void ZoomIn();
+    void ZoomOut();
+    void ResetZoom();
+    // Ctrl+plus (or equals), Ctrl+minus and Ctrl+0 zoom this box wherever the focus is in its
+    // window.
+    void AddZoomKeys();
+
+    // Keeps the bottom pixels of the text area clear, for a row laid over them; the scroll bar
+    // keeps its whole height.
+    void ReserveBottom(int pixels);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void ZoomTo(int step);
+
     bool wantReturns_ = true;
+    int zoomStep_ = -1;    // into the steps; -1 until the first zoom, at the layout's size
+    QFont layoutFont_;     // as the layout set it, kept at the first zoom
+    int wheelTurned_ = 0;  // eighths of a degree not yet zoomed by
     std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
 };
 

@@ -1,0 +1,302 @@
+#include "FindRow.h"
+
+#include "vcl/StdCtrls.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace {
+
+const QColor MatchColor(0xff, 0xee, 0x80);
+const QColor CurrentColor(0xff, 0x96, 0x32);
+
+// Runs found(start, length) for each match in a line, positions in the document, until it
+// returns false. The matches are always taken from the line's start, so stepping forwards,
+// stepping backwards, counting and highlighting all see the same ones.
+template <class Found>
+bool EachMatch(const QRegularExpression &pattern, const QTextBlock &block, Found &&found)
+{
+    QRegularExpressionMatchIterator it = pattern.globalMatch(block.text());
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (!found(block.position() + int(match.capturedStart()), int(match.capturedLength())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
+{
+    setObjectName(QStringLiteral("FindRow"));
+    setAccessibleName(QStringLiteral("Поиск в тексте"));
+    // The window's face and size, whatever the viewer is zoomed to.
+    QFont face = viewer->window()->font();
+    face.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(face);
+    setAutoFillBackground(true);
+
+    auto *label = new QLabel(QStringLiteral("Найти:"), this);
+    field_ = new QLineEdit(this);
+    field_->setObjectName(QStringLiteral("FindEdit"));
+    label->setBuddy(field_);
+    auto *next = new QPushButton(QStringLiteral("Далее"), this);
+    next->setObjectName(QStringLiteral("FindNext"));
+    auto *previous = new QPushButton(QStringLiteral("Назад"), this);
+    previous->setObjectName(QStringLiteral("FindPrevious"));
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("FindCount"));
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("FindClose"));
+    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    close->setAutoRaise(true);
+    close->setAccessibleName(QStringLiteral("Закрыть поиск"));
+    close->setToolTip(close->accessibleName());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 2, 2);
+    layout->setSpacing(4);
+    layout->addWidget(label);
+    layout->addWidget(field_, 1);
+    layout->addWidget(next);
+    layout->addWidget(previous);
+    layout->addWidget(count_);
+    layout->addWidget(close);
+
+    connect(field_, &QLineEdit::textChanged, this, &TFindRow::TextEdited);
+    connect(next, &QPushButton::clicked, this, &TFindRow::Next);
+    connect(previous, &QPushButton::clicked, this, &TFindRow::Previous);
+    connect(close, &QToolButton::clicked, this, &TFindRow::Close);
+    connect(viewer_, &QPlainTextEdit::textChanged, this, &TFindRow::TextReplaced);
+    connect(viewer_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFindRow::Highlight);
+    field_->installEventFilter(this); // Enter and Esc belong to the row there
+    viewer_->installEventFilter(this); // the row follows the viewer's size
+
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), viewer_, this, &TFindRow::Open, Qt::WindowShortcut);
+    new QShortcut(QKeySequence(Qt::Key_F3), viewer_, this, [this] { isHidden() ? Open() : Next(); }, Qt::WindowShortcut);
+    new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), viewer_, this, [this] { isHidden() ? Open() : Previous(); },
+                  Qt::WindowShortcut);
+    hide();
+}
+
+QRegularExpression TFindRow::Pattern(const QString &text)
+{
+    QString pattern;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !QStringView(u"еёЕЁ").contains(text[i]))
+            continue;
+        pattern += QRegularExpression::escape(text.mid(from, i - from));
+        if (i < text.size())
+            pattern += QStringLiteral("[её]");
+        from = i + 1;
+    }
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+void TFindRow::Open()
+{
+    if (isHidden()) {
+        show();
+        Place();
+        viewer_->ReserveBottom(height());
+        FindFrom(viewer_->textCursor().selectionStart());
+    }
+    field_->setFocus(Qt::ShortcutFocusReason);
+    field_->selectAll();
+}
+
+void TFindRow::Close()
+{
+    hide();
+    viewer_->ReserveBottom(0);
+    viewer_->setExtraSelections({});
+    viewer_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFindRow::Next()
+{
+    if (pattern_.pattern().isEmpty())
+        return;
+    Match match = FirstFrom(viewer_->textCursor().selectionEnd());
+    Select(match.found() ? match : FirstFrom(0));
+}
+
+void TFindRow::Previous()
+{
+    if (pattern_.pattern().isEmpty())
+        return;
+    Match match = LastBefore(viewer_->textCursor().selectionStart());
+    Select(match.found() ? match : LastBefore(viewer_->document()->characterCount()));
+}
+
+void TFindRow::TextEdited()
+{
+    pattern_ = Pattern(field_->text());
+    FindFrom(viewer_->textCursor().selectionStart());
+}
+
+void TFindRow::TextReplaced()
+{
+    if (!isHidden())
+        FindFrom(0);
+}
+
+void TFindRow::FindFrom(int position)
+{
+    if (pattern_.pattern().isEmpty()) {
+        QTextCursor cursor = viewer_->textCursor();
+        cursor.clearSelection();
+        viewer_->setTextCursor(cursor);
+        current_ = {};
+        count_->clear();
+        field_->setAccessibleDescription(QString());
+        Highlight();
+        return;
+    }
+    const Match match = FirstFrom(position);
+    Select(match.found() ? match : FirstFrom(0));
+}
+
+void TFindRow::Select(Match match)
+{
+    current_ = match;
+    if (match.found()) {
+        QTextCursor cursor(viewer_->document());
+        cursor.setPosition(match.start);
+        cursor.setPosition(match.start + match.length, QTextCursor::KeepAnchor);
+        viewer_->setTextCursor(cursor); // scrolls it into view
+    } else {
+        // Nothing is selected that does not match; the viewer stays where it was.
+        QTextCursor cursor = viewer_->textCursor();
+        cursor.setPosition(cursor.selectionStart());
+        viewer_->setTextCursor(cursor);
+    }
+    Count();
+    Highlight();
+}
+
+void TFindRow::Count()
+{
+    QString text = QStringLiteral("Не найдено");
+    if (current_.found()) {
+        int count = 0;
+        int index = 0;
+        for (QTextBlock block = viewer_->document()->begin(); block.isValid() && count <= MatchLimit; block = block.next()) {
+            EachMatch(pattern_, block, [&](int start, int) {
+                if (++count > MatchLimit)
+                    return false;
+                if (start == current_.start)
+                    index = count;
+                return true;
+            });
+        }
+        const QString total = count > MatchLimit ? QStringLiteral("%1+").arg(MatchLimit) : QString::number(count);
+        text = index > 0 ? QStringLiteral("%1 из %2").arg(index).arg(total) : total;
+    }
+    count_->setText(text);
+    // Said by a screen reader while the focus stays in the field.
+    field_->setAccessibleDescription(text);
+}
+
+void TFindRow::Highlight()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    if (!isHidden() && !pattern_.pattern().isEmpty()) {
+        const QRect area = viewer_->viewport()->rect();
+        const int first = viewer_->cursorForPosition(area.topLeft()).position();
+        const int last = viewer_->cursorForPosition(area.bottomRight()).position();
+        QTextCharFormat match;
+        match.setBackground(MatchColor);
+        match.setForeground(Qt::black);
+        QTextCharFormat current = match;
+        current.setBackground(CurrentColor);
+        for (QTextBlock block = viewer_->document()->findBlock(first);
+             block.isValid() && block.position() <= last && selections.size() < MatchLimit; block = block.next()) {
+            EachMatch(pattern_, block, [&](int start, int length) {
+                if (start > last || selections.size() >= MatchLimit)
+                    return false;
+                if (start + length >= first) {
+                    QTextCursor cursor(viewer_->document());
+                    cursor.setPosition(start);
+                    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                    selections.append({cursor, start == current_.start ? current : match});
+                }
+                return true;
+            });
+        }
+    }
+    viewer_->setExtraSelections(selections);
+}
+
+TFindRow::Match TFindRow::FirstFrom(int position) const
+{
+    Match found;
+    for (QTextBlock block = viewer_->document()->findBlock(position); block.isValid() && !found.found();
+         block = block.next()) {
+        EachMatch(pattern_, block, [&](int start, int length) {
+            if (start < position)
+                return true;
+            found = {start, length};
+            return false;
+        });
+    }
+    return found;
+}
+
+TFindRow::Match TFindRow::LastBefore(int position) const
+{
+    QTextDocument *document = viewer_->document();
+    QTextBlock block = document->findBlock(position);
+    if (!block.isValid())
+        block = document->lastBlock();
+    Match found;
+    for (; block.isValid() && !found.found(); block = block.previous()) {
+        EachMatch(pattern_, block, [&](int start, int length) {
+            if (start >= position)
+                return false;
+            found = {start, length};
+            return true;
+        });
+    }
+    return found;
+}
+
+void TFindRow::Place()
+{
+    const int frame = viewer_->frameWidth();
+    const int height = sizeHint().height();
+    setGeometry(frame, viewer_->height() - frame - height, viewer_->viewport()->width(), height);
+}
+
+bool TFindRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewer_) {
+        if (event->type() == QEvent::Resize && !isHidden())
+            Place();
+        return false;
+    }
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            key->modifiers() & Qt::ShiftModifier ? Previous() : Next();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            Close();
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The find row of the main window's viewer: laid over the viewer's bottom edge, hidden until
+// Ctrl+F or F3. It finds as the user types, from the viewer's current position; Enter and F3
+// go to the next match, Shift+Enter and Shift+F3 to the previous one, wrapping at the ends.
+// Case is ignored and "ё" matches "е". The matches on screen are highlighted, and they are
+// counted up to MatchLimit, so a single letter in a huge text costs no more than that.
+#include <QRegularExpression>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace vcl {
+class TMemo;
+}
+
+class TFindRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFindRow(vcl::TMemo *viewer);
+
+    static constexpr int MatchLimit = 1000;
+
+    void Open();  // shows the row, or selects the field's text when it is shown
+    void Close(); // hides the row; the viewer gets the focus
+    void Next();
+    void Previous();
+
+    // Where a search text matches: case ignored, "ё" as "е".
+    static QRegularExpression Pattern(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Match {
+        int start = -1;
+        int length = 0;
+        bool found() const { return start >= 0; }
+    };
+
+    void FindFrom(int position);
+    void TextEdited();
+    void TextReplaced();
+    void Select(Match match);
+    void Count();
+    void Highlight();
+    void Place();
+    Match FirstFrom(int position) const;
+    Match LastBefore(int position) const;
+
+    vcl::TMemo *viewer_;
+    QLineEdit *field_;
+    QLabel *count_;
+    QRegularExpression pattern_;
+    Match current_;
+};

@@ -1,0 +1,436 @@
+// Finding in the open walkthrough and zooming the viewer, through the keys and controls a
+// user has.
+#include "FindRow.h"
+#include "Program.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Boss = "Уровень 1: Босс ждёт у моста.\n"
+                        "BOSS fight: the boss is weak.\n"
+                        "Ёжик и ежик спят. Кнопка [X].\n"
+                        "босс побеждён, БОСС повержен.\n";
+
+QByteArray ManyLines(int lines, const QByteArray &line)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += line + '\n';
+    return text;
+}
+
+const QByteArray Tree = "files/|files/RPG/|files/RPG/boss.txt=" + Boss
+                        + "|files/RPG/other.txt=Другой текст. Босс здесь один.\n"
+                          "|files/RPG/aaaa.txt=аааа\n"
+                          "|files/RPG/big.txt="
+                        + ManyLines(2000, "Глава: идите налево, возьмите ключ и откройте дверь")
+                        + "|files/RPG/wide.txt=" + ManyLines(3, "short") + ManyLines(1, QByteArray(20, 'w') + QByteArray(" w").repeated(60));
+
+void Open(const QString &name)
+{
+    const int line = int(Form1->ListBox1->Items().indexOf(name));
+    QVERIFY2(line >= 0, qPrintable(name));
+    const QRect rect = Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(line, 0));
+    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+TFindRow *Row() { return Form1->findChild<TFindRow *>(); }
+QLineEdit *Field() { return Form1->findChild<QLineEdit *>(QStringLiteral("FindEdit")); }
+QString CountText() { return Form1->findChild<QLabel *>(QStringLiteral("FindCount"))->text(); }
+
+// Presses keys where the focus is, as a user would: "Ctrl+F", "Shift+F3", "Enter"...
+void Press(const QString &keys)
+{
+    const QKeySequence sequence(keys == QLatin1String("Enter") ? QStringLiteral("Return") : keys);
+    const QKeyCombination combination = sequence[0];
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1;
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
+void Wheel(int delta, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *viewport = Form1->Memo1->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+// Types text a character at a time, as a keyboard of any layout does.
+void Type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
+}
+
+// The user's way to ask for the row and type into it.
+void Find(const QString &text)
+{
+    Form1->Memo1->setFocus();
+    Press(QStringLiteral("Ctrl+F"));
+    QVERIFY(Row()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Field());
+    Type(Field(), text);
+}
+
+} // namespace
+
+class FindTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void findsAsTheUserTypes_data();
+    void findsAsTheUserTypes();
+    void stepsThroughTheMatchesBothWays_data();
+    void stepsThroughTheMatchesBothWays();
+    void typingFindsFromTheViewersPosition();
+    void anotherWalkthroughIsSearchedAgain();
+    void enterAndEscKeepTheirMeaningOutsideTheField_data();
+    void enterAndEscKeepTheirMeaningOutsideTheField();
+    void closeButtonHidesTheRowAndItsHighlights();
+    void rowSpeaksToAScreenReader();
+
+    void zoomStepsWithinItsLimits_data();
+    void zoomStepsWithinItsLimits();
+    void zoomStaysWhileOtherWalkthroughsOpen();
+    void zoomedTextStillWrapsAndIsCentred();
+    void fontChangedAfterTheLayoutIsBuiltStays();
+
+private:
+    std::unique_ptr<RunningProgram> program_;
+};
+
+void FindTest::initTestCase()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
+    program_ = std::make_unique<RunningProgram>(Tree, true);
+    QVERIFY(program_->exposed);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(Row());
+    QVERIFY(Row()->isHidden());
+}
+
+void FindTest::cleanup()
+{
+    if (!Row()->isHidden())
+        Row()->Close();
+    Field()->clear();
+    Form1->Memo1->ResetZoom();
+    Form1->Edit1->clear();
+    Form1->BitBtn1->click();
+}
+
+void FindTest::findsAsTheUserTypes_data()
+{
+    QTest::addColumn<QString>("walkthrough");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("Cyrillic, whatever the case") << "boss.txt" << "босс" << "Босс" << "1 из 3";
+    QTest::newRow("Latin, whatever the case") << "boss.txt" << "boss" << "BOSS" << "1 из 2";
+    QTest::newRow("е finds ё") << "boss.txt" << "ежик" << "Ёжик" << "1 из 2";
+    QTest::newRow("ё finds е") << "boss.txt" << "ёжик" << "Ёжик" << "1 из 2";
+    QTest::newRow("capital Ё") << "boss.txt" << "ЁЖИК" << "Ёжик" << "1 из 2";
+    QTest::newRow("е inside a word") << "boss.txt" << "ждет" << "ждёт" << "1 из 1";
+    QTest::newRow("brackets are only text") << "boss.txt" << "[x]" << "[X]" << "1 из 1";
+    QTest::newRow("a dot is only text") << "boss.txt" << "1." << "" << "Не найдено";
+    QTest::newRow("nothing matches") << "boss.txt" << "дракон" << "" << "Не найдено";
+    QTest::newRow("one letter in a long text is counted to a bound") << "big.txt" << "е" << "е" << "1 из 1000+";
+}
+
+void FindTest::findsAsTheUserTypes()
+{
+    QFETCH(QString, walkthrough);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(QString, count);
+    Open(walkthrough);
+    Find(text);
+    QCOMPARE(Form1->Memo1->textCursor().selectedText(), selected);
+    QCOMPARE(CountText(), count);
+
+    // Every match on screen is highlighted, and nothing else.
+    const QList<QTextEdit::ExtraSelection> highlights = Form1->Memo1->extraSelections();
+    if (selected.isEmpty())
+        QVERIFY(highlights.isEmpty());
+    else
+        QVERIFY(!highlights.isEmpty());
+    const QRegularExpression pattern = TFindRow::Pattern(text);
+    for (const QTextEdit::ExtraSelection &highlight : highlights)
+        QVERIFY2(pattern.match(highlight.cursor.selectedText()).capturedLength() == highlight.cursor.selectedText().size(),
+                 qPrintable(highlight.cursor.selectedText()));
+    if (count.endsWith(QLatin1String("из 3")))
+        QCOMPARE(highlights.size(), 3);
+    QVERIFY(highlights.size() <= TFindRow::MatchLimit);
+}
+
+void FindTest::stepsThroughTheMatchesBothWays_data()
+{
+    QTest::addColumn<QString>("walkthrough");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys"); // keys, or "next"/"previous" for the row's buttons
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("count");
+    const QString boss = QString::fromUtf8(Boss);
+    const int first = int(boss.indexOf(QStringLiteral("Босс")));
+    const int second = int(boss.indexOf(QStringLiteral("босс побеждён")));
+    const int third = int(boss.indexOf(QStringLiteral("БОСС")));
+    QTest::newRow("Enter goes to the next") << "boss.txt" << "босс" << QStringList{"Enter"} << "босс" << second << "2 из 3";
+    QTest::newRow("F3 goes to the next") << "boss.txt" << "босс" << QStringList{"F3"} << "босс" << second << "2 из 3";
+    QTest::newRow("the Next button") << "boss.txt" << "босс" << QStringList{"next"} << "босс" << second << "2 из 3";
+    QTest::newRow("after the last comes the first") << "boss.txt" << "босс" << QStringList{"Enter", "Enter", "Enter"} << "Босс"
+                                                    << first << "1 из 3";
+    QTest::newRow("Shift+Enter before the first goes to the last")
+        << "boss.txt" << "босс" << QStringList{"Shift+Enter"} << "БОСС" << third << "3 из 3";
+    QTest::newRow("Shift+F3 goes back") << "boss.txt" << "босс" << QStringList{"Enter", "Enter", "Shift+F3"} << "босс" << second
+                                        << "2 из 3";
+    QTest::newRow("the Back button") << "boss.txt" << "босс" << QStringList{"previous"} << "БОСС" << third << "3 из 3";
+    QTest::newRow("overlapping text: back visits what next visits")
+        << "aaaa.txt" << "аа" << QStringList{"Shift+Enter"} << "аа" << 2 << "2 из 2";
+    QTest::newRow("overlapping text: round the end") << "aaaa.txt" << "аа" << QStringList{"Enter", "Enter"} << "аа" << 0
+                                                     << "1 из 2";
+    QTest::newRow("a single match stays") << "other.txt" << "босс" << QStringList{"Enter", "Shift+Enter"} << "Босс"
+                                          << int(QStringLiteral("Другой текст. ").size()) << "1 из 1";
+    // Typing "дракон", the viewer stayed where "д" was found.
+    QTest::newRow("nothing to step to") << "boss.txt" << "дракон" << QStringList{"Enter", "Shift+F3"} << ""
+                                        << int(boss.indexOf(QStringLiteral("д"))) << "Не найдено";
+}
+
+void FindTest::stepsThroughTheMatchesBothWays()
+{
+    QFETCH(QString, walkthrough);
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, selected);
+    QFETCH(int, start);
+    QFETCH(QString, count);
+    Open(walkthrough);
+    Find(text);
+    for (const QString &key : keys) {
+        if (key == QLatin1String("next") || key == QLatin1String("previous"))
+            Row()->findChild<QPushButton *>(key == QLatin1String("next") ? "FindNext" : "FindPrevious")->click();
+        else
+            Press(key);
+    }
+    QCOMPARE(Form1->Memo1->textCursor().selectedText(), selected);
+    QCOMPARE(Form1->Memo1->textCursor().selectionStart(), start);
+    QCOMPARE(CountText(), count);
+    QVERIFY(Row()->isVisible());
+}
+
+void FindTest::typingFindsFromTheViewersPosition()
+{
+    Open(QStringLiteral("boss.txt"));
+    // The reader has clicked into the third line.
+    QTextCursor cursor = Form1->Memo1->textCursor();
+    cursor.setPosition(Form1->Memo1->document()->findBlockByNumber(2).position());
+    Form1->Memo1->setTextCursor(cursor);
+    Find(QStringLiteral("босс"));
+    QCOMPARE(Form1->Memo1->textCursor().selectionStart(), Form1->Memo1->document()->findBlockByNumber(3).position());
+    QCOMPARE(CountText(), QStringLiteral("2 из 3"));
+}
+
+void FindTest::anotherWalkthroughIsSearchedAgain()
+{
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("босс"));
+    Press(QStringLiteral("Enter"));
+    QCOMPARE(CountText(), QStringLiteral("2 из 3"));
+    Open(QStringLiteral("other.txt"));
+    QVERIFY(Row()->isVisible());
+    QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("Босс"));
+    QCOMPARE(CountText(), QStringLiteral("1 из 1"));
+    QCOMPARE(Form1->Memo1->extraSelections().size(), 1);
+}
+
+void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("zoomed");
+    QTest::addColumn<bool>("rowOpen");
+    QTest::addColumn<QString>("searchText"); // afterwards
+    QTest::addColumn<int>("lines");          // listed afterwards
+    // Before each row: the search field holds "boss", not yet searched; five lines are listed.
+    QTest::newRow("Esc in the find field closes the row only") << "FindEdit" << "Esc" << false << false << "boss" << 5;
+    QTest::newRow("Enter in the find field never searches") << "FindEdit" << "Enter" << false << true << "boss" << 5;
+    QTest::newRow("Esc in the list still clears") << "ListBox1" << "Esc" << false << true << "" << 5;
+    QTest::newRow("Esc in the viewer still clears") << "Memo1" << "Esc" << false << true << "" << 5;
+    QTest::newRow("Esc on the row's button still clears") << "FindNext" << "Esc" << false << true << "" << 5;
+    QTest::newRow("Enter in the search field still searches") << "Edit1" << "Enter" << false << true << "boss" << 1;
+    QTest::newRow("Enter in the list still searches") << "ListBox1" << "Enter" << false << true << "boss" << 1;
+    QTest::newRow("zoomed: Esc in the list still clears") << "ListBox1" << "Esc" << true << true << "" << 5;
+    QTest::newRow("zoomed: Enter in the search field still searches") << "Edit1" << "Enter" << true << true << "boss" << 1;
+}
+
+void FindTest::enterAndEscKeepTheirMeaningOutsideTheField()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, key);
+    QFETCH(bool, zoomed);
+    QFETCH(bool, rowOpen);
+    QFETCH(QString, searchText);
+    QFETCH(int, lines);
+    QCOMPARE(Form1->ListBox1->Count(), 5);
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("босс"));
+    if (zoomed)
+        Press(QStringLiteral("Ctrl++"));
+    Form1->Edit1->setText(QStringLiteral("boss"));
+    QWidget *target = Form1->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    Press(key == QLatin1String("Esc") ? QStringLiteral("Escape") : key);
+    QCOMPARE(Row()->isVisible(), rowOpen);
+    QCOMPARE(Form1->Edit1->text(), searchText);
+    QCOMPARE(Form1->ListBox1->Count(), lines);
+    if (!rowOpen)
+        QCOMPARE(QApplication::focusWidget(), Form1->Memo1);
+    QCOMPARE(Form1->Memo1->Zoom(), zoomed ? 110 : 100);
+}
+
+void FindTest::closeButtonHidesTheRowAndItsHighlights()
+{
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("босс"));
+    QCOMPARE(Form1->Memo1->extraSelections().size(), 3);
+    Row()->findChild<QToolButton *>(QStringLiteral("FindClose"))->click();
+    QVERIFY(Row()->isHidden());
+    QVERIFY(Form1->Memo1->extraSelections().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), Form1->Memo1);
+    // F3 brings it back with its text, found again from where the viewer is.
+    Press(QStringLiteral("F3"));
+    QVERIFY(Row()->isVisible());
+    QCOMPARE(Field()->text(), QStringLiteral("босс"));
+    QCOMPARE(Field()->selectedText(), QStringLiteral("босс"));
+    QCOMPARE(CountText(), QStringLiteral("1 из 3"));
+}
+
+void FindTest::rowSpeaksToAScreenReader()
+{
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("boss"));
+    const auto named = [](const char *name) {
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(Row()->findChild<QWidget *>(name));
+        return control ? control->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(named("FindEdit"), QStringLiteral("Найти:"));
+    QCOMPARE(named("FindNext"), QStringLiteral("Далее"));
+    QCOMPARE(named("FindPrevious"), QStringLiteral("Назад"));
+    QCOMPARE(named("FindClose"), QStringLiteral("Закрыть поиск"));
+    // The count is said while the focus stays in the field.
+    QCOMPARE(QAccessible::queryAccessibleInterface(Field())->text(QAccessible::Description), QStringLiteral("1 из 2"));
+    Press(QStringLiteral("Enter"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Field())->text(QAccessible::Description), QStringLiteral("2 из 2"));
+}
+
+void FindTest::zoomStepsWithinItsLimits_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("steps"); // keys, or "wheel N" for a Ctrl+wheel turn, "scroll N" without Ctrl
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("Ctrl+plus") << "Memo1" << QStringList{"Ctrl++"} << 110 << 12;
+    QTest::newRow("Ctrl+equals, where plus needs Shift") << "Memo1" << QStringList{"Ctrl+="} << 110 << 12;
+    QTest::newRow("Ctrl+minus") << "Memo1" << QStringList{"Ctrl+-"} << 90 << 10;
+    QTest::newRow("with the focus in the search field") << "Edit1" << QStringList{"Ctrl++", "Ctrl++"} << 125 << 14;
+    QTest::newRow("with the focus in the list") << "ListBox1" << QStringList{"Ctrl+-"} << 90 << 10;
+    QTest::newRow("Ctrl+0 back to the layout's size") << "Memo1" << QStringList{"Ctrl++", "Ctrl++", "Ctrl+0"} << 100 << 11;
+    QTest::newRow("no bigger than 400%") << "Memo1" << QStringList(20, "Ctrl++") << 400 << 44;
+    QTest::newRow("no smaller than 50%") << "Memo1" << QStringList(20, "Ctrl+-") << 50 << 6;
+    QTest::newRow("Ctrl+wheel away zooms in") << "Memo1" << QStringList{"wheel 120"} << 110 << 12;
+    QTest::newRow("Ctrl+wheel back zooms out") << "Memo1" << QStringList{"wheel -240"} << 80 << 9;
+    QTest::newRow("parts of a notch add up") << "Memo1" << QStringList{"wheel 60", "wheel 60"} << 110 << 12;
+    QTest::newRow("a wheel without Ctrl scrolls") << "Memo1" << QStringList{"scroll 120"} << 100 << 11;
+}
+
+void FindTest::zoomStepsWithinItsLimits()
+{
+    QFETCH(QString, focus);
+    QFETCH(QStringList, steps);
+    QFETCH(int, percent);
+    QFETCH(int, pixels);
+    Open(QStringLiteral("boss.txt"));
+    Form1->findChild<QWidget *>(focus)->setFocus();
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("wheel ")))
+            Wheel(step.mid(6).toInt(), Qt::ControlModifier);
+        else if (step.startsWith(QLatin1String("scroll ")))
+            Wheel(step.mid(7).toInt(), Qt::NoModifier);
+        else
+            Press(step);
+    }
+    QCOMPARE(Form1->Memo1->Zoom(), percent);
+    QCOMPARE(Form1->Memo1->font().pixelSize(), pixels);
+    QCOMPARE(Form1->Memo1->font().family(), QStringLiteral("Liberation Mono"));
+    QCOMPARE(QFontInfo(Form1->Memo1->font()).pixelSize(), pixels);
+    // The search row and every other control keep their size.
+    QCOMPARE(Form1->Edit1->font().pixelSize(), 13);
+}
+
+void FindTest::zoomStaysWhileOtherWalkthroughsOpen()
+{
+    Open(QStringLiteral("boss.txt"));
+    Press(QStringLiteral("Ctrl++"));
+    Press(QStringLiteral("Ctrl++"));
+    Open(QStringLiteral("other.txt"));
+    QCOMPARE(Form1->Memo1->Zoom(), 125);
+    QCOMPARE(Form1->Memo1->font().pixelSize(), 14);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Другой текст. Босс здесь один.\n"));
+}
+
+void FindTest::zoomedTextStillWrapsAndIsCentred()
+{
+    Open(QStringLiteral("wide.txt"));
+    const auto lines = [] {
+        Form1->Memo1->viewport()->repaint(); // lays the visible lines out
+        return Form1->Memo1->document()->findBlockByNumber(3).layout()->lineCount();
+    };
+    const int plain = lines();
+    for (int i = 0; i < 14; ++i)
+        Press(QStringLiteral("Ctrl++"));
+    QCOMPARE(Form1->Memo1->Zoom(), 400);
+    QVERIFY2(lines() > plain, qPrintable(QStringLiteral("%1 lines at 100%, %2 at 400%").arg(plain).arg(lines())));
+    const int width = Form1->Memo1->viewport()->width();
+    QTextLayout *wrapped = Form1->Memo1->document()->findBlockByNumber(3).layout();
+    for (int i = 0; i < wrapped->lineCount(); ++i)
+        QVERIFY(wrapped->lineAt(i).naturalTextWidth() <= width);
+    // A short line sits in the middle, at the same distance from both edges.
+    const QTextLine shortLine = Form1->Memo1->document()->firstBlock().layout()->lineAt(0);
+    const qreal left = shortLine.naturalTextRect().left();
+    const qreal right = shortLine.width() - shortLine.naturalTextRect().right();
+    QVERIFY2(left > 100 && qAbs(left - right) < 30, qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
+}
+
+void FindTest::fontChangedAfterTheLayoutIsBuiltStays()
+{
+    // The search field's layout names 13 pixels; a change made later is not undone.
+    QFont font = Form1->Edit1->font();
+    QCOMPARE(font.pixelSize(), 13);
+    font.setPixelSize(20);
+    Form1->Edit1->setFont(font);
+    QCOMPARE(Form1->Edit1->font().pixelSize(), 20);
+    font.setPixelSize(13);
+    Form1->Edit1->setFont(font);
+}
+
+QTEST_MAIN(FindTest)
+#include "tst_find.moc"
