@@ -2,10 +2,11 @@
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
-//                  [--only scan,search,growth,open,big,line,start]
+//                  [--only scan,search,growth,open,big,line,zoom,find,start]
 // For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first.
+#include "FindRow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStringDecoder>
@@ -215,6 +218,32 @@ double OpenWithBareWidget()
     return timer.nsecsElapsed() / 1e6;
 }
 
+// After a first open: a zoom step, or a find of the given text typed at once, until painted.
+double ViewerToolWithProgram(const QString &which, const QString &needle)
+{
+    auto application = StartForms();
+    Form1->show();
+    QCoreApplication::processEvents();
+    Form1->ListBox1->SetItemIndex(0);
+    Form1->ListBox1Click();
+    Form1->Memo1->viewport()->repaint();
+    auto *row = Form1->findChild<TFindRow *>();
+    if (which == QLatin1String("find")) {
+        row->Open();
+        QCoreApplication::processEvents();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    if (which == QLatin1String("zoom"))
+        Form1->Memo1->ZoomIn();
+    else
+        row->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->setText(needle);
+    Form1->Memo1->viewport()->repaint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "%s\n", qPrintable(row->findChild<QLabel *>(QStringLiteral("FindCount"))->text()));
+    return ms;
+}
+
 int RunChild(const QString &which)
 {
     double ms = 0;
@@ -227,6 +256,8 @@ int RunChild(const QString &which)
         ms = OpenWithProgram();
     else if (which == QLatin1String("bare"))
         ms = OpenWithBareWidget();
+    else if (which == QLatin1String("zoom") || which == QLatin1String("find"))
+        ms = ViewerToolWithProgram(which, qEnvironmentVariable("BENCH_FIND"));
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
         window.setObjectName(QStringLiteral("TForm1"));
@@ -355,7 +386,7 @@ int main(int argc, char *argv[])
         MakeWalkthrough(dir + QStringLiteral("/files/Раздел/Прохождение.txt"), bytes, oneLine);
         return dir;
     };
-    const QString open10 = wanted("open") ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false) : QString();
+    const QString open10 = wanted("open") || wanted("zoom") || wanted("find") ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false) : QString();
     const QString open100 = wanted("big") ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false) : QString();
     const QString longLine = wanted("line") ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true) : QString();
 
@@ -396,6 +427,16 @@ int main(int argc, char *argv[])
         add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)}, QStringLiteral("≤ 1.1"));
     if (wanted("line"))
         add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)}, QStringLiteral("≤ 1.1"));
+    if (wanted("zoom"))
+        add(QStringLiteral("zoom %1 MB, a step").arg(openMb), {child("zoom", open10), child("open", open10)}, QStringLiteral("≤ 1.0"));
+    if (wanted("find")) {
+        const QMap<QString, QString> letter{{QStringLiteral("BENCH_FIND"), QStringLiteral("е")}};
+        const QMap<QString, QString> absent{{QStringLiteral("BENCH_FIND"), QStringLiteral("дракон")}};
+        add(QStringLiteral("find %1 MB, one letter").arg(openMb), {child("find", open10, letter), child("open", open10)},
+            QStringLiteral("≤ 1.0"));
+        add(QStringLiteral("find %1 MB, no match").arg(openMb), {child("find", open10, absent), child("open", open10)},
+            QStringLiteral("≤ 1.0"));
+    }
     if (wanted("start"))
         add(QStringLiteral("start-up (whole process)"),
         {[&] { return RunOnce({}, sample, quitOnShow, true, executable); },

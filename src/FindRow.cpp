@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QColor MatchColor(0xff, 0xee, 0x80);
@@ -143,12 +145,21 @@ void TFindRow::Previous()
 
 void TFindRow::TextEdited()
 {
-    pattern_ = Pattern(field_->text());
+    const QString text = field_->text();
+    pattern_ = Pattern(text);
+    counted_ = false;
+    if (!absent_.isEmpty() && text.contains(absent_, Qt::CaseInsensitive)) {
+        // Typing on after a text that is not there: no need to look through the whole text again.
+        Select({});
+        return;
+    }
     FindFrom(viewer_->textCursor().selectionStart());
 }
 
 void TFindRow::TextReplaced()
 {
+    counted_ = false;
+    absent_.clear();
     if (!isHidden())
         FindFrom(0);
 }
@@ -190,20 +201,25 @@ void TFindRow::Select(Match match)
 void TFindRow::Count()
 {
     QString text = QStringLiteral("Не найдено");
-    if (current_.found()) {
-        int count = 0;
-        int index = 0;
-        for (QTextBlock block = viewer_->document()->begin(); block.isValid() && count <= MatchLimit; block = block.next()) {
-            EachMatch(pattern_, block, [&](int start, int) {
-                if (++count > MatchLimit)
-                    return false;
-                if (start == current_.start)
-                    index = count;
-                return true;
-            });
+    if (!current_.found()) {
+        absent_ = field_->text();
+    } else {
+        if (!counted_) {
+            starts_.clear();
+            for (QTextBlock block = viewer_->document()->begin(); block.isValid() && starts_.size() <= size_t(MatchLimit);
+                 block = block.next()) {
+                EachMatch(pattern_, block, [&](int start, int) {
+                    starts_.push_back(start);
+                    return starts_.size() <= size_t(MatchLimit);
+                });
+            }
+            counted_ = true;
         }
-        const QString total = count > MatchLimit ? QStringLiteral("%1+").arg(MatchLimit) : QString::number(count);
-        text = index > 0 ? QStringLiteral("%1 из %2").arg(index).arg(total) : total;
+        const bool more = starts_.size() > size_t(MatchLimit);
+        const auto end = starts_.begin() + std::min<qsizetype>(qsizetype(starts_.size()), MatchLimit);
+        const auto at = std::lower_bound(starts_.begin(), end, current_.start);
+        const QString total = more ? QStringLiteral("%1+").arg(MatchLimit) : QString::number(starts_.size());
+        text = at != end && *at == current_.start ? QStringLiteral("%1 из %2").arg(at - starts_.begin() + 1).arg(total) : total;
     }
     count_->setText(text);
     // Said by a screen reader while the focus stays in the field.

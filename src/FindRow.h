@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 
@@ -55,4 +57,8 @@ private:
     QLabel *count_;
     QRegularExpression pattern_;
     Match current_;
+    // The first MatchLimit + 1 matches of the pattern in the viewer's text, once counted.
+    std::vector<int> starts_;
+    bool counted_ = false;
+    QString absent_; // a text found nowhere in the viewer's text: nor is any that holds it
 };

@@ -101,6 +101,7 @@ private slots:
     void stepsThroughTheMatchesBothWays();
     void typingFindsFromTheViewersPosition();
     void anotherWalkthroughIsSearchedAgain();
+    void deletingBackToAFoundTextFindsItAgain();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
     void enterAndEscKeepTheirMeaningOutsideTheField();
     void closeButtonHidesTheRowAndItsHighlights();
@@ -259,6 +260,27 @@ void FindTest::anotherWalkthroughIsSearchedAgain()
     QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("Босс"));
     QCOMPARE(CountText(), QStringLiteral("1 из 1"));
     QCOMPARE(Form1->Memo1->extraSelections().size(), 1);
+    // A text not found in one walkthrough is looked for in the next.
+    Open(QStringLiteral("aaaa.txt"));
+    QCOMPARE(CountText(), QStringLiteral("Не найдено"));
+    Open(QStringLiteral("other.txt"));
+    QCOMPARE(CountText(), QStringLiteral("1 из 1"));
+}
+
+void FindTest::deletingBackToAFoundTextFindsItAgain()
+{
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("босх"));
+    QCOMPARE(CountText(), QStringLiteral("Не найдено"));
+    Type(Field(), QStringLiteral("а"));
+    QCOMPARE(CountText(), QStringLiteral("Не найдено"));
+    QTest::keyClick(Field(), Qt::Key_Backspace);
+    QTest::keyClick(Field(), Qt::Key_Backspace);
+    QCOMPARE(Field()->text(), QStringLiteral("бос"));
+    QCOMPARE(CountText(), QStringLiteral("1 из 3"));
+    Type(Field(), QStringLiteral("С"));
+    QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("Босс"));
+    QCOMPARE(CountText(), QStringLiteral("1 из 3"));
 }
 
 void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
