@@ -61,7 +61,6 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     count_->setObjectName(QStringLiteral("FindCount"));
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("FindClose"));
-    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     close->setAutoRaise(true);
     close->setAccessibleName(QStringLiteral("Закрыть поиск"));
     close->setToolTip(close->accessibleName());
@@ -109,6 +108,9 @@ QRegularExpression TFindRow::Pattern(const QString &text)
 
 void TFindRow::Open()
 {
+    // Looking the picture up in the desktop's icon theme reads files; it waits for the first use.
+    if (auto *close = findChild<QToolButton *>(QStringLiteral("FindClose")); close->icon().isNull())
+        close->setIcon(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     if (isHidden()) {
         show();
         Place();

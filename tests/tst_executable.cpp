@@ -93,6 +93,7 @@ private slots:
     void wholeSessionIsCleanUnderMemcheck();
     void startsWithoutWritingOrLeavingAProcess_data();
     void startsWithoutWritingOrLeavingAProcess();
+    void startsWithoutLoadingPicturePlugins();
 };
 
 void ExecutableTest::endsWithStatusZero_data()
@@ -241,6 +242,21 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
         ::kill(pid.toInt(), SIGTERM);
     QVERIFY2(started.isEmpty(), qPrintable(QStringList(started.begin(), started.end()).join(QLatin1Char(' '))));
     QVERIFY2(!run.errors.contains("QStandardPaths"), run.errors.constData());
+}
+
+
+void ExecutableTest::startsWithoutLoadingPicturePlugins()
+{
+    // Each plugin is a library to load, and reading one image file loads every image format
+    // plugin: the window, its buttons and the menu bar are drawn without them.
+    CatalogueFixture fixture;
+    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt");
+    const Run run = RunProgram(QStringLiteral("libraries;quit"));
+    QCOMPARE(run.status, 0);
+    const QStringList libraries = run.log.filter(QRegularExpression(QStringLiteral("^library ")));
+    QVERIFY2(libraries.filter(QStringLiteral("libQt6Widgets")).size() == 1, qPrintable(run.log.join('\n')));
+    QCOMPARE(libraries.filter(QStringLiteral("/imageformats/")), QStringList());
+    QCOMPARE(libraries.filter(QStringLiteral("/iconengines/")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(ExecutableTest)

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QFontInfo>
+#include <QProxyStyle>
+#include <QToolButton>
 #include <QtTest>
 
 class UrlCatcher : public QObject {
@@ -24,6 +26,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void menuBarsOverflowButtonKeepsItsPicture();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void windowIsTitledWhiteAndSizedToItsControls();
@@ -312,6 +315,20 @@ void MainWindowTest::errorLeavingAHandlerIsShownAndTheProgramGoesOn()
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Маяк.txt")});
     Form1->BitBtn2->click();
+}
+
+void MainWindowTest::menuBarsOverflowButtonKeepsItsPicture()
+{
+    // Its picture is read when it is first drawn, which is only when the menus do not fit.
+    auto *overflow = Form1->menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(overflow);
+    QVERIFY(overflow->isHidden());
+    auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(style);
+    const QIcon expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr,
+                                                            Form1->menuBar());
+    QCOMPARE(overflow->icon().pixmap(16).toImage(), expected.pixmap(16).toImage());
+    QVERIFY(!overflow->icon().pixmap(16).isNull());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 
 #include "vcl/FileSystem.h"
+#include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,9 @@ void TForm::InitLayout()
                 GrowToText(label);
         }
         if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            const QString glyph = button->property("Glyph").toString();
+            if (!glyph.isEmpty())
+                button->setIcon(SvgIcon(glyph));
             if (button->property("Default").toBool())
                 defaultButton_ = button;
             if (button->property("Cancel").toBool())
@@ -410,7 +414,8 @@ void TApplication::Initialize()
     }
     for (const StandIn &standIn : StandIns)
         QFont::insertSubstitution(standIn.face, standIn.standIn);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/logo.svg")));
+    QApplication::setStyle(NewApplicationStyle());
+    QApplication::setWindowIcon(SvgIcon(QStringLiteral(":/logo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -20,7 +20,8 @@ namespace vcl {
 //                   AlphaBlendValue (0..255), Position ("poScreenCenter" or "poDesktopCenter"),
 //                   ActiveControl (name of the control that has the focus first)
 //   on any widget:  FontHeight (pixels)
-//   on buttons:     Default (Enter presses it), Cancel (Esc presses it)
+//   on buttons:     Default (Enter presses it), Cancel (Esc presses it), Glyph (an SVG
+//                   resource, the button's picture)
 //   on labels:      AutoSize (default true: the label widens to fit its text)
 //   events:         OnClick on buttons, actions, TListBox and TImage; OnChange on QComboBox
 // An event naming no slot of the form, or set on a control without that event, is an error.

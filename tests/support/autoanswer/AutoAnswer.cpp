@@ -6,7 +6,7 @@
 //    separated by ';':  trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>
 //    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>  rmtree:<path>
 //    close:<form>  quit  list (writes "line <text>" for every line of ListBox1)
-//    pid (writes "pid <the process's id>")
+//    pid (writes "pid <the process's id>")  libraries (writes "library <path>" for each one loaded)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -18,6 +18,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <link.h>
 
 namespace {
 
@@ -99,6 +101,13 @@ private:
                     list->setCurrentIndex(list->model()->index(arg.toInt(), 0));
                     QMetaObject::invokeMethod(list, "Click");
                 }
+        } else if (verb == QLatin1String("libraries")) {
+            dl_iterate_phdr(
+                [](dl_phdr_info *info, size_t, void *driver) {
+                    static_cast<Driver *>(driver)->Write(QStringLiteral("library ") + QString::fromLocal8Bit(info->dlpi_name));
+                    return 0;
+                },
+                this);
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
@@ -120,12 +129,14 @@ private:
         }
     }
 
+public:
     void Write(const QString &line)
     {
         if (log_.isOpen())
             log_.write((line + QLatin1Char('\n')).toUtf8());
     }
 
+private:
     QFile log_;
     QStringList steps_;
     qsizetype next_ = 0;
