@@ -25,6 +25,7 @@ void CatalogueTest::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
     program_ = std::make_unique<RunningProgram>("files/", false);
+    QVERIFY(program_->built);
 }
 
 void CatalogueTest::cleanupTestCase()
@@ -80,7 +81,7 @@ void CatalogueTest::listsWhatTheCatalogueHolds()
     QFETCH(QStringList, paths);
 
     CatalogueFixture fixture;
-    BuildTree(fixture, tree);
+    QVERIFY(BuildTree(fixture, tree));
     Form1->Edit1->setText(search);
     QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
     QCOMPARE(Form1->ListBox1->Items(), lines);
@@ -90,9 +91,9 @@ void CatalogueTest::listsWhatTheCatalogueHolds()
 void CatalogueTest::moreThanAThousandMatchesAreAllListedAndPaired()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/Big/");
+    QVERIFY(BuildTree(fixture, "files/|files/Big/"));
     for (int i = 0; i < 1500; ++i)
-        fixture.File("files/Big/walk" + QByteArray::number(i).rightJustified(4, '0') + ".txt");
+        QVERIFY(fixture.File("files/Big/walk" + QByteArray::number(i).rightJustified(4, '0') + ".txt"));
     Form1->Edit1->clear();
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->Count(), 1500);
@@ -104,12 +105,12 @@ void CatalogueTest::moreThanAThousandMatchesAreAllListedAndPaired()
 void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
 {
     CatalogueFixture fixture;
-    fixture.Folder("files");
+    QVERIFY(fixture.Folder("files"));
     TForm1 form;
     form.DoCreate();
     QCOMPARE(form.ComboBox1->count(), 0);
 
-    BuildTree(fixture, "files/Zeta/|files/alpha/|files/ab/|files/plain.txt|files/Zeta/one.txt");
+    QVERIFY(BuildTree(fixture, "files/Zeta/|files/alpha/|files/ab/|files/plain.txt|files/Zeta/one.txt"));
     form.BitBtn1->click();
     const QStringList sections{"alpha", "Zeta"};
     auto chooser = [&form] {
@@ -121,7 +122,7 @@ void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
     QCOMPARE(chooser(), sections);
     QCOMPARE(form.ComboBox1->currentIndex(), -1);
 
-    BuildTree(fixture, "files/Later/|files/Later/two.txt");
+    QVERIFY(BuildTree(fixture, "files/Later/|files/Later/two.txt"));
     form.BitBtn1->click();
     QCOMPARE(chooser(), sections);
     QCOMPARE(form.ListBox1->Items(), (QStringList{"two.txt", "plain.txt", "one.txt"}));
@@ -130,7 +131,7 @@ void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
 void CatalogueTest::scanKeepsTheViewerTextAndDropsTheSelection()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt"));
     Form1->BitBtn1->click();
     Form1->ListBox1->SetItemIndex(1);
     const QString viewerText = Form1->Memo1->toPlainText();
@@ -142,7 +143,7 @@ void CatalogueTest::scanKeepsTheViewerTextAndDropsTheSelection()
 void CatalogueTest::clearButtonEmptiesTheSearchAndListsEverything()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt"));
     Form1->Edit1->setText(QStringLiteral("one"));
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->Count(), 1);

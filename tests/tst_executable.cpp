@@ -108,7 +108,7 @@ void ExecutableTest::endsWithStatusZero()
 {
     QFETCH(QString, script);
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt"));
     const Run run = RunProgram(script);
     QCOMPARE(run.status, 0);
     QVERIFY2(run.log.contains(QStringLiteral("show TForm1")), qPrintable(run.log.join('\n')));
@@ -128,9 +128,9 @@ void ExecutableTest::missingCatalogueShowsOnlyTheMessageAndEndsWithOne()
     QFETCH(QByteArray, tree);
     CatalogueFixture fixture;
     if (tree == "link")
-        fixture.Link("files", "nowhere");
+        QVERIFY(fixture.Link("files", "nowhere"));
     else
-        BuildTree(fixture, tree);
+        QVERIFY(BuildTree(fixture, tree));
     const Run run = RunProgram(QString());
     QCOMPARE(run.status, 1);
     QCOMPARE(run.log, QStringList{MissingFolderBox});
@@ -140,7 +140,7 @@ void ExecutableTest::missingCatalogueShowsOnlyTheMessageAndEndsWithOne()
 void ExecutableTest::catalogueVanishingBeforeASearchEndsWithOne()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt"));
     const Run run = RunProgram(QStringLiteral("rmtree:files;click:TForm1/BitBtn1"));
     QCOMPARE(run.status, 1);
     QCOMPARE(run.log.first(), QStringLiteral("show TForm1"));
@@ -151,7 +151,7 @@ void ExecutableTest::catalogueVanishingBeforeASearchEndsWithOne()
 void ExecutableTest::wholeSessionWritesNothing()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, SessionTree);
+    QVERIFY(BuildTree(fixture, SessionTree));
     const QByteArray before = Snapshot(".");
     const Run run = RunProgram(Session);
     QCOMPARE(run.status, 0);
@@ -169,7 +169,7 @@ void ExecutableTest::wholeSessionIsCleanUnderMemcheck()
     if (QStandardPaths::findExecutable(QStringLiteral("valgrind")).isEmpty())
         QSKIP("valgrind is not installed");
     CatalogueFixture fixture;
-    BuildTree(fixture, SessionTree);
+    QVERIFY(BuildTree(fixture, SessionTree));
     const QString report = fixture.Path() + QStringLiteral("/../memcheck-%1.txt").arg(QCoreApplication::applicationPid());
     const Run run = RunProgram(Session, {QStringLiteral("valgrind"), QStringLiteral("--leak-check=full"),
                                          QStringLiteral("--show-leak-kinds=definite"), QStringLiteral("--num-callers=40"),
@@ -215,7 +215,7 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
         wrapper << QStringLiteral("xvfb-run") << QStringLiteral("-a");
     }
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
     QTemporaryDir home, temporary, runtimeParent;
     ::chmod(QFile::encodeName(runtimeParent.path()).constData(), 0700);
     QMap<QString, QString> environment{{QStringLiteral("HOME"), home.path()},
@@ -250,7 +250,7 @@ void ExecutableTest::startsWithoutLoadingPicturePlugins()
     // Each plugin is a library to load, and reading one image file loads every image format
     // plugin: the window, its buttons and the menu bar are drawn without them.
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt"));
     const Run run = RunProgram(QStringLiteral("libraries;quit"));
     QCOMPARE(run.status, 0);
     const QStringList libraries = run.log.filter(QRegularExpression(QStringLiteral("^library ")));

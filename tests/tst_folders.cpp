@@ -52,7 +52,7 @@ void FoldersTest::listsEveryNameSortedAsTheCatalogueExpects()
     QFETCH(QByteArray, tree);
     QFETCH(QStringList, names);
     CatalogueFixture fixture;
-    BuildTree(fixture, tree);
+    QVERIFY(BuildTree(fixture, tree));
     std::vector<vcl::TSearchRec> entries;
     QVERIFY(vcl::ListFolder("d", entries));
     QStringList listed;
@@ -95,9 +95,9 @@ void FoldersTest::orderAgreesWithAPlainComparison()
         names.insert(name);
     }
     CatalogueFixture fixture;
-    fixture.Folder("d");
+    QVERIFY(fixture.Folder("d"));
     for (const QString &name : names)
-        fixture.File("d/" + name.toUtf8());
+        QVERIFY(fixture.File("d/" + name.toUtf8()));
     QStringList expected(names.begin(), names.end());
     expected << QStringLiteral(".") << QStringLiteral("..");
     std::sort(expected.begin(), expected.end(), ComesBefore);
@@ -113,7 +113,7 @@ void FoldersTest::orderAgreesWithAPlainComparison()
 void FoldersTest::nameThatIsNotUtf8KeepsItsBytes()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "d/|d/\xC8\xE3\xF0\xE0.txt|d/\xFF");
+    QVERIFY(BuildTree(fixture, "d/|d/\xC8\xE3\xF0\xE0.txt|d/\xFF"));
     std::vector<vcl::TSearchRec> entries;
     QVERIFY(vcl::ListFolder("d", entries));
     QCOMPARE(entries.size(), size_t(4));
@@ -135,8 +135,8 @@ void FoldersTest::folderThatCannotBeOpenedIsReported()
 {
     QFETCH(QByteArray, path);
     CatalogueFixture fixture;
-    fixture.File("plain", "x");
-    fixture.Link("dangling", "nowhere");
+    QVERIFY(fixture.File("plain", "x"));
+    QVERIFY(fixture.Link("dangling", "nowhere"));
     std::vector<vcl::TSearchRec> entries{{"stale", "stale"}};
     QVERIFY(!vcl::ListFolder(path, entries));
     QVERIFY(entries.empty());
@@ -159,10 +159,10 @@ void FoldersTest::folderQueryFollowsLinksAndFailsQuietly()
     QFETCH(QByteArray, path);
     QFETCH(bool, folder);
     CatalogueFixture fixture;
-    BuildTree(fixture, "d/|plain");
-    fixture.Link("to-d", "d");
-    fixture.Link("dangling", "nowhere");
-    fixture.Link("loop", "loop");
+    QVERIFY(BuildTree(fixture, "d/|plain"));
+    QVERIFY(fixture.Link("to-d", "d"));
+    QVERIFY(fixture.Link("dangling", "nowhere"));
+    QVERIFY(fixture.Link("loop", "loop"));
     QCOMPARE(vcl::IsFolder(path), folder);
 }
 
@@ -183,9 +183,9 @@ void FoldersTest::fileIsReadToItsEndWhateverSizeItReports()
 
     CatalogueFixture fixture;
     const QByteArray content(100000, 'x');
-    fixture.File("big", content);
+    QVERIFY(fixture.File("big", content));
     QCOMPARE(ReadFile("big"), content);
-    fixture.File("empty");
+    QVERIFY(fixture.File("empty"));
     QCOMPARE(ReadFile("empty"), QByteArray());
 }
 

@@ -57,6 +57,7 @@ void HostileTest::initTestCase()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
     program_ = std::make_unique<RunningProgram>("files/", false);
+    QVERIFY(program_->built);
 }
 
 void HostileTest::cleanupTestCase()
@@ -91,17 +92,17 @@ void HostileTest::strangeEntriesAreListedAsTheyAre()
     QFETCH(QByteArray, name);
     QFETCH(QStringList, listed);
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/ordinary.txt=fine");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/ordinary.txt=fine"));
     if (kind.startsWith("link:"))
-        fixture.Link("files/" + name, kind == "link:loop" ? "loop" : "nowhere");
+        QVERIFY(fixture.Link("files/" + name, kind == "link:loop" ? "loop" : "nowhere"));
     else if (kind == "fifo")
-        fixture.Fifo("files/" + name);
+        QVERIFY(fixture.Fifo("files/" + name));
     else if (kind == "device" && ::geteuid() == 0)
         QVERIFY(::mknod(("files/" + name).constData(), S_IFCHR | 0644, makedev(1, 3)) == 0);
     else if (kind == "device")
-        fixture.Link("files/" + name, "/dev/null");
+        QVERIFY(fixture.Link("files/" + name, "/dev/null"));
     else
-        fixture.File("files/RPG/" + name, "strange");
+        QVERIFY(fixture.File("files/RPG/" + name, "strange"));
     Scan();
     QStringList lines = Form1->ListBox1->Items();
     lines.removeOne(QStringLiteral("ordinary.txt"));
@@ -112,9 +113,9 @@ void HostileTest::strangeEntriesAreListedAsTheyAre()
 void HostileTest::hundredThousandEntriesInOneSection()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/Huge/|files/RPG/|files/RPG/ordinary.txt=fine");
+    QVERIFY(BuildTree(fixture, "files/|files/Huge/|files/RPG/|files/RPG/ordinary.txt=fine"));
     for (int i = 0; i < 100000; ++i)
-        fixture.File("files/Huge/" + QByteArray::number(i) + ".txt");
+        QVERIFY(fixture.File("files/Huge/" + QByteArray::number(i) + ".txt"));
     Scan();
     QCOMPARE(Form1->ListBox1->Count(), 100001);
     QCOMPARE(FileCount, 100001);
@@ -124,8 +125,8 @@ void HostileTest::hundredThousandEntriesInOneSection()
 void HostileTest::catalogueThatIsALinkToAFolderWorks()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "real/|real/RPG/|real/RPG/ordinary.txt=fine");
-    fixture.Link("files", "real");
+    QVERIFY(BuildTree(fixture, "real/|real/RPG/|real/RPG/ordinary.txt=fine"));
+    QVERIFY(fixture.Link("files", "real"));
     Scan();
     QCOMPARE(Form1->ListBox1->Items(), QStringList{"ordinary.txt"});
     OpensTheOrdinaryWalkthrough();
@@ -135,7 +136,8 @@ void HostileTest::catalogueThatIsALinkToAFolderWorks()
 int HostileTest::RunChild()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/Closed/|files/Closed/secret.txt|files/RPG/|files/RPG/ordinary.txt=fine");
+    if (!BuildTree(fixture, "files/|files/Closed/|files/Closed/secret.txt|files/RPG/|files/RPG/ordinary.txt=fine"))
+        return 3;
     ::chmod("files/Closed", 0);
     auto application = StartProgram();
     std::printf("%s\n", Form1->ListBox1->Items().join(QLatin1Char('|')).toUtf8().constData());

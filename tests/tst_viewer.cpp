@@ -37,14 +37,16 @@ int LineOf(const QString &name)
     return int(Form1->ListBox1->Items().indexOf(name));
 }
 
-void Socket(const QByteArray &path)
+[[nodiscard]] bool Socket(const QByteArray &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-    ::close(fd);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 const char *const ChildCase = "KESTRUNE_VIEWER_CHILD";
@@ -149,8 +151,8 @@ void ViewerTest::showsTheWalkthroughLineByLine()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, lines);
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/before.txt=previous text");
-    fixture.File("files/RPG/walk.txt", content);
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/before.txt=previous text"));
+    QVERIFY(fixture.File("files/RPG/walk.txt", content));
     Form1->BitBtn2->click();
     ClickLine(LineOf("before.txt"));
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("previous text\n"));
@@ -167,12 +169,12 @@ void ViewerTest::showsTheWalkthroughLineByLine()
 void ViewerTest::showsTheTextCentredFromTheFirstLine()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/"));
     QByteArray longText;
     for (int i = 0; i < 500; ++i)
         longText += "line " + QByteArray::number(i) + " of a long walkthrough that wraps " + QByteArray(60, 'w') + "\n";
-    fixture.File("files/RPG/long.txt", longText);
-    fixture.File("files/RPG/other.txt", longText);
+    QVERIFY(fixture.File("files/RPG/long.txt", longText));
+    QVERIFY(fixture.File("files/RPG/other.txt", longText));
     Form1->BitBtn2->click();
     ClickLine(0);
     Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum());
@@ -194,8 +196,8 @@ void ViewerTest::lineWithoutSpacesOpensPromptly()
 {
     // Laid out at word boundaries, one such line takes minutes.
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/prose.txt=short words wrap at spaces");
-    fixture.File("files/RPG/blob.txt", QByteArray(1 << 20, 'x'));
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/prose.txt=short words wrap at spaces"));
+    QVERIFY(fixture.File("files/RPG/blob.txt", QByteArray(1 << 20, 'x')));
     Form1->BitBtn2->click();
     {
         const Watchdog watchdog(10, "a 1 MB line without spaces");
@@ -225,7 +227,7 @@ void ViewerTest::keyboardSelectionOpensTheLine()
     QFETCH(int, key);
     QFETCH(QString, shown);
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third"));
     Form1->BitBtn2->click();
     ClickLine(start);
     Form1->ListBox1->setFocus();
@@ -249,7 +251,7 @@ void ViewerTest::draggingTheSelectionOpensTheLineItEndsOn()
     QFETCH(int, to);
     QFETCH(QString, shown);
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third|files/Top.txt=top");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third|files/Top.txt=top"));
     Form1->BitBtn2->click();
     ClickLine(LineOf("Top.txt"));
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("top\n"));
@@ -273,8 +275,8 @@ void ViewerTest::draggingTheSelectionOpensTheLineItEndsOn()
 void ViewerTest::fileThatGrowsWhileItIsReadEndsWithAWholeLine()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/");
-    fixture.Link("files/RPG/smaps", "/proc/self/smaps");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/"));
+    QVERIFY(fixture.Link("files/RPG/smaps", "/proc/self/smaps"));
     Form1->BitBtn2->click();
     ClickLine(LineOf("smaps"));
     const QString text = Form1->Memo1->toPlainText();
@@ -288,7 +290,7 @@ void ViewerTest::fileThatGrowsWhileItIsReadEndsWithAWholeLine()
 void ViewerTest::windows1251NameOpens()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/\xD0\xCF\xC3/|files/\xD0\xCF\xC3/\xC8\xE3\xF0\xE0.txt=opened");
+    QVERIFY(BuildTree(fixture, "files/|files/\xD0\xCF\xC3/|files/\xD0\xCF\xC3/\xC8\xE3\xF0\xE0.txt=opened"));
     Form1->BitBtn2->click();
     QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Игра.txt")});
     ClickLine(0);
@@ -298,10 +300,10 @@ void ViewerTest::windows1251NameOpens()
 void ViewerTest::lineBeyondAThousandOpensItsOwnFile()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/Big/");
+    QVERIFY(BuildTree(fixture, "files/|files/Big/"));
     for (int i = 0; i < 1200; ++i) {
         const QByteArray name = "w" + QByteArray::number(i).rightJustified(4, '0') + ".txt";
-        fixture.File("files/Big/" + name, name);
+        QVERIFY(fixture.File("files/Big/" + name, name));
     }
     Form1->BitBtn2->click();
     Form1->ListBox1->scrollToBottom();
@@ -314,7 +316,7 @@ void ViewerTest::lineBeyondAThousandOpensItsOwnFile()
 void ViewerTest::fileInTheCatalogueItselfOpensItself()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/Top.txt=top|files/Zed/|files/Zed/inner.txt=inner");
+    QVERIFY(BuildTree(fixture, "files/|files/Top.txt=top|files/Zed/|files/Zed/inner.txt=inner"));
     Form1->BitBtn2->click();
     QCOMPARE(Form1->ListBox1->Items(), (QStringList{"Top.txt", "inner.txt"}));
     ClickLine(0);
@@ -342,16 +344,16 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
     QFETCH(QByteArray, name);
     QFETCH(QString, message);
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/Folder/|files/RPG/gone.txt|files/RPG/<b>x<b>.txt|files/RPG/\xC8\xE3\xF0\xE0");
-    fixture.Fifo("files/RPG/fifo");
-    fixture.Link("files/RPG/null", "/dev/null");
-    fixture.Link("files/RPG/zero", "/dev/zero");
-    Socket("files/RPG/sock");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/Folder/|files/RPG/gone.txt|files/RPG/<b>x<b>.txt|files/RPG/\xC8\xE3\xF0\xE0"));
+    QVERIFY(fixture.Fifo("files/RPG/fifo"));
+    QVERIFY(fixture.Link("files/RPG/null", "/dev/null"));
+    QVERIFY(fixture.Link("files/RPG/zero", "/dev/zero"));
+    QVERIFY(Socket("files/RPG/sock"));
     Form1->BitBtn2->click();
     ClickLine(LineOf("aaa.txt"));
-    fixture.Remove("files/RPG/gone.txt");
-    fixture.Remove("files/RPG/<b>x<b>.txt");
-    fixture.Remove("files/RPG/\xC8\xE3\xF0\xE0");
+    QVERIFY(fixture.Remove("files/RPG/gone.txt"));
+    QVERIFY(fixture.Remove("files/RPG/<b>x<b>.txt"));
+    QVERIFY(fixture.Remove("files/RPG/\xC8\xE3\xF0\xE0"));
 
     BoxCatcher catcher;
     {
@@ -375,7 +377,8 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
 int ViewerTest::RunChild(const QByteArray &which)
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/locked.txt=secret");
+    if (!BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/locked.txt=secret"))
+        return 3;
     if (which == "unreadable") {
         ::chmod("files/RPG/locked.txt", 0);
     }
@@ -384,7 +387,8 @@ int ViewerTest::RunChild(const QByteArray &which)
     if (which.startsWith("memory ")) {
         const QByteArray text = LargeWalkthrough(which.split(' ').value(1).toLongLong() << 20, line);
         lines = text.count('\n');
-        fixture.File("files/RPG/locked.txt", text);
+        if (!fixture.File("files/RPG/locked.txt", text))
+            return 3;
     }
     auto application = StartProgram();
     Form1->show();
@@ -396,7 +400,8 @@ int ViewerTest::RunChild(const QByteArray &which)
     ClickLine(0);
     if (which == "too big") {
         // Its text needs twice its size: more than the limit leaves.
-        fixture.File("files/RPG/locked.txt", QByteArray(64 << 20, 'x'));
+        if (!fixture.File("files/RPG/locked.txt", QByteArray(64 << 20, 'x')))
+            return 3;
         LimitAddressSpace(64);
     } else if (lines > 0) {
         LimitAddressSpace(64);
@@ -489,7 +494,7 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
 void ViewerTest::clickWithoutSelectionDoesNothing()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text"));
     Form1->BitBtn2->click();
     Form1->Memo1->setPlainText(QStringLiteral("unchanged"));
     BoxCatcher catcher;
@@ -514,7 +519,7 @@ int CursorShape()
 void ViewerTest::longWorkShowsTheBusyCursor()
 {
     CatalogueFixture fixture;
-    BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text|files/RPG/gone.txt");
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text|files/RPG/gone.txt"));
     QList<int> during;
     const QMetaObject::Connection scanned = connect(Form1->ListBox1->model(), &QAbstractItemModel::modelReset, this,
                                                     [&] { during << CursorShape(); });
@@ -529,7 +534,7 @@ void ViewerTest::longWorkShowsTheBusyCursor()
     QCOMPARE(during.last(), int(Qt::WaitCursor));
     QCOMPARE(CursorShape(), -1);
 
-    fixture.Remove("files/RPG/gone.txt");
+    QVERIFY(fixture.Remove("files/RPG/gone.txt"));
     BoxCatcher catcher;
     ClickLine(LineOf("gone.txt"));
     QCOMPARE(catcher.boxes.size(), 1);

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -13,9 +16,22 @@ CatalogueFixture::CatalogueFixture()
 {
     char buffer[4096];
     previous_ = ::getcwd(buffer, sizeof buffer);
-    QVERIFY(dir_.isValid());
-    QVERIFY(QDir::setCurrent(dir_.path()));
+    ready_ = dir_.isValid() && QDir::setCurrent(dir_.path());
+    if (!ready_)
+        qWarning("cannot make or enter a temporary folder");
 }
+
+namespace {
+
+// Reports a failed step of building a fixture where the test can see it, and says so.
+bool Check(bool done, const char *step, const QByteArray &path)
+{
+    if (!done)
+        qWarning("fixture: cannot %s %s: %s", step, path.constData(), std::strerror(errno));
+    return done;
+}
+
+} // namespace
 
 namespace {
 
@@ -60,48 +76,53 @@ CatalogueFixture::~CatalogueFixture()
         qWarning("cannot return to %s", previous_.constData());
 }
 
-void CatalogueFixture::Folder(const QByteArray &path)
+bool CatalogueFixture::Folder(const QByteArray &path)
 {
-    QVERIFY2(::mkdir(path.constData(), 0755) == 0, path.constData());
+    return Check(ready_ && ::mkdir(path.constData(), 0755) == 0, "make the folder", path);
 }
 
-void CatalogueFixture::File(const QByteArray &path, const QByteArray &content)
+bool CatalogueFixture::File(const QByteArray &path, const QByteArray &content)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY2(fd >= 0, path.constData());
-    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    const int fd = ready_ ? ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    if (!Check(fd >= 0, "make the file", path))
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size());
     ::close(fd);
+    return Check(written, "write", path);
 }
 
-void CatalogueFixture::Link(const QByteArray &path, const QByteArray &target)
+bool CatalogueFixture::Link(const QByteArray &path, const QByteArray &target)
 {
-    QVERIFY2(::symlink(target.constData(), path.constData()) == 0, path.constData());
+    return Check(ready_ && ::symlink(target.constData(), path.constData()) == 0, "make the link", path);
 }
 
-void CatalogueFixture::Fifo(const QByteArray &path)
+bool CatalogueFixture::Fifo(const QByteArray &path)
 {
-    QVERIFY2(::mkfifo(path.constData(), 0644) == 0, path.constData());
+    return Check(ready_ && ::mkfifo(path.constData(), 0644) == 0, "make the FIFO", path);
 }
 
-void CatalogueFixture::Remove(const QByteArray &path)
+bool CatalogueFixture::Remove(const QByteArray &path)
 {
-    QFileInfo info(QString::fromLocal8Bit(path));
-    if (info.isDir() && !info.isSymLink())
-        QVERIFY(QDir(info.filePath()).removeRecursively());
-    else
-        QVERIFY(::unlink(path.constData()) == 0);
+    // Decided on the bytes: a name that is not UTF-8 is removed too, and a link is never followed.
+    struct stat st;
+    if (!Check(::lstat(path.constData(), &st) == 0, "find", path))
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return Check(::nftw(path.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0, "remove the folder", path);
+    return Check(::unlink(path.constData()) == 0, "remove", path);
 }
 
-void BuildTree(CatalogueFixture &fixture, const QByteArray &spec)
+bool BuildTree(CatalogueFixture &fixture, const QByteArray &spec)
 {
     for (const QByteArray &entry : spec.split('|')) {
         if (entry.isEmpty())
             continue;
-        if (entry.endsWith('/')) {
-            fixture.Folder(entry.chopped(1));
-        } else {
-            const qsizetype equals = entry.indexOf('=');
-            fixture.File(equals < 0 ? entry : entry.left(equals), equals < 0 ? QByteArray() : entry.mid(equals + 1));
-        }
+        const qsizetype equals = entry.indexOf('=');
+        const bool made = entry.endsWith('/') ? fixture.Folder(entry.chopped(1))
+                                              : fixture.File(equals < 0 ? entry : entry.left(equals),
+                                                             equals < 0 ? QByteArray() : entry.mid(equals + 1));
+        if (!made)
+            return false;
     }
+    return true;
 }

@@ -10,16 +10,19 @@ public:
     CatalogueFixture();  // a new temporary folder, made the working directory
     ~CatalogueFixture(); // the previous working directory again
 
-    void Folder(const QByteArray &path);
-    void File(const QByteArray &path, const QByteArray &content = QByteArray());
-    void Link(const QByteArray &path, const QByteArray &target);
-    void Fifo(const QByteArray &path);
-    void Remove(const QByteArray &path); // a file, or a folder with all it holds
+    // Each says why it failed and returns false, so that a test can stop there:
+    // QVERIFY(fixture.File(...)).
+    [[nodiscard]] bool Folder(const QByteArray &path);
+    [[nodiscard]] bool File(const QByteArray &path, const QByteArray &content = QByteArray());
+    [[nodiscard]] bool Link(const QByteArray &path, const QByteArray &target);
+    [[nodiscard]] bool Fifo(const QByteArray &path);
+    [[nodiscard]] bool Remove(const QByteArray &path); // a file, a link, or a folder with all it holds
     QString Path() const { return dir_.path(); }
 
 private:
     QTemporaryDir dir_;
     QByteArray previous_;
+    bool ready_ = false;
 };
 
 // Every entry below root (by bytes, links not followed): type, size, mode, modification time
@@ -28,4 +31,4 @@ QByteArray Snapshot(const QByteArray &root);
 
 // Tables describe a tree in one string: entries separated by '|', a trailing '/' makes a
 // folder, "name=content" gives a file its content.
-void BuildTree(CatalogueFixture &fixture, const QByteArray &spec);
+[[nodiscard]] bool BuildTree(CatalogueFixture &fixture, const QByteArray &spec);

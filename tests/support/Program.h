@@ -40,11 +40,11 @@ class RunningProgram {
 public:
     explicit RunningProgram(const QByteArray &tree = "files/", bool shown = true)
     {
-        BuildTree(fixture, tree);
+        built = BuildTree(fixture, tree);
         application = StartProgram();
         if (shown) {
             Form1->show();
-            exposed = QTest::qWaitForWindowExposed(Form1);
+            exposed = built && QTest::qWaitForWindowExposed(Form1);
         }
     }
     ~RunningProgram() { application.reset(); }
@@ -53,5 +53,6 @@ public:
 
     CatalogueFixture fixture;
     std::unique_ptr<vcl::TApplication> application;
-    bool exposed = false;
+    bool built = false;
+    bool exposed = false; // shown, on a catalogue that was built
 };
