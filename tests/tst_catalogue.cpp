@@ -44,6 +44,12 @@ void CatalogueTest::listsWhatTheCatalogueHolds_data()
     QTest::newRow("names shorter than three characters are skipped with all they hold")
         << QByteArray("files/|files/PC/|files/PC/Game.txt|files/RPG/|files/RPG/ab|files/RPG/abc|files/RPG/Ъx|files/ab")
         << QString() << QStringList{"abc"} << QStringList{"RPG//abc"};
+    // Four UTF-16 units, two characters: too short, however the units are counted.
+    QTest::newRow("names of two characters beyond the BMP are skipped, three are listed")
+        << QByteArray("files/|files/RPG/|files/RPG/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9|files/RPG/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9\xF0\x9D\x94\xBA"
+                      "|files/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9/|files/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9/inner.txt")
+        << QString() << QStringList{QStringLiteral("\U0001D538\U0001D539\U0001D53A")}
+        << QStringList{"RPG//%F0%9D%94%B8%F0%9D%94%B9%F0%9D%94%BA"};
     QTest::newRow("Cyrillic search is case-sensitive")
         << QByteArray("files/|files/RPG/|files/RPG/Игра.txt|files/RPG/Моя игра.txt") << QStringLiteral("игра")
         << QStringList{QStringLiteral("Моя игра.txt")} << QStringList{"RPG//%D0%9C%D0%BE%D1%8F%20%D0%B8%D0%B3%D1%80%D0%B0.txt"};
@@ -98,7 +104,7 @@ void CatalogueTest::moreThanAThousandMatchesAreAllListedAndPaired()
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->Count(), 1500);
     QCOMPARE(FileCount, 1500);
-    QCOMPARE(Form1->ListBox1->Item(1499), QStringLiteral("walk1499.txt"));
+    QCOMPARE(Form1->ListBox1->Items().at(1499), QStringLiteral("walk1499.txt"));
     QCOMPARE(FilePaths[1499], QByteArray("Big//walk1499.txt"));
 }
 
@@ -131,13 +137,14 @@ void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
 void CatalogueTest::scanKeepsTheViewerTextAndDropsTheSelection()
 {
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt|files/RPG/two.txt"));
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=first|files/RPG/two.txt=second"));
     Form1->BitBtn1->click();
     Form1->ListBox1->SetItemIndex(1);
-    const QString viewerText = Form1->Memo1->toPlainText();
+    Form1->ListBox1Click();
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("second\n"));
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
-    QCOMPARE(Form1->Memo1->toPlainText(), viewerText);
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("second\n"));
 }
 
 void CatalogueTest::clearButtonEmptiesTheSearchAndListsEverything()

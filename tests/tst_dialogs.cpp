@@ -27,6 +27,7 @@ void WhileShown(vcl::TForm *dialog, Body body)
         body();
         dialog->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
     });
+    const Watchdog watchdog(10, "a modal dialog");
     dialog->ShowModal();
 }
 
@@ -280,7 +281,10 @@ void DialogsTest::backButtonAndCloseBoxOnlyHide()
         else
             QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     });
-    form->ShowModal();
+    {
+        const Watchdog watchdog(10, "a modal dialog");
+        form->ShowModal();
+    }
     QVERIFY(wasModal);
     QVERIFY(alive);
     QVERIFY(form->isHidden());

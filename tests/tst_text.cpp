@@ -1,4 +1,5 @@
 // Bytes to text: one rule for names and contents.
+#include "vcl/SysUtils.h"
 #include "vcl/TextCodec.h"
 
 #include <QtTest>
@@ -41,6 +42,8 @@ private slots:
     void namesAreNeverUtf16_data();
     void namesAreNeverUtf16();
     void windows1251MapsEveryByteToOneCharacter();
+    void errorBoxEndsWithAFullStopWhereOneIsMissing_data();
+    void errorBoxEndsWithAFullStopWhereOneIsMissing();
 };
 
 void TextTest::decodesByTheOneRule_data()
@@ -199,6 +202,29 @@ void TextTest::windows1251MapsEveryByteToOneCharacter()
     QCOMPARE(text[0xB9].unicode(), u'\u2116'); // №
     QCOMPARE(text[0xC0].unicode(), u'\u0410'); // А
     QCOMPARE(text[0xFF].unicode(), u'\u044F'); // я
+}
+
+void TextTest::errorBoxEndsWithAFullStopWhereOneIsMissing_data()
+{
+    // A stop is added after any last character that sorts after ".".
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a Latin letter") << "Cannot open file x" << "Cannot open file x.";
+    QTest::newRow("a Cyrillic letter") << "Невозможно открыть" << "Невозможно открыть.";
+    QTest::newRow("a digit") << "Error 42" << "Error 42.";
+    QTest::newRow("a slash sorts after the stop") << "files/" << "files/.";
+    QTest::newRow("a full stop already") << "Done." << "Done.";
+    QTest::newRow("an exclamation mark") << "Stop!" << "Stop!";
+    QTest::newRow("a space") << "Trailing " << "Trailing ";
+    QTest::newRow("a comma") << "one," << "one,";
+    QTest::newRow("the empty message stays empty") << "" << "";
+}
+
+void TextTest::errorBoxEndsWithAFullStopWhereOneIsMissing()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(vcl::ErrorBoxText(message), shown);
 }
 
 QTEST_GUILESS_MAIN(TextTest)

@@ -85,6 +85,10 @@ private slots:
     void showsTheWalkthroughLineByLine();
     void showsTheTextCentredFromTheFirstLine();
     void lineWithoutSpacesOpensPromptly();
+    void wrapsAtWordsUnlessAWordIsTooLong_data();
+    void wrapsAtWordsUnlessAWordIsTooLong();
+    void keyThatKeepsTheSelectionDoesNotOpenAgain_data();
+    void keyThatKeepsTheSelectionDoesNotOpenAgain();
     void keyboardSelectionOpensTheLine_data();
     void keyboardSelectionOpensTheLine();
     void draggingTheSelectionOpensTheLineItEndsOn_data();
@@ -207,6 +211,64 @@ void ViewerTest::lineWithoutSpacesOpensPromptly()
     QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
     ClickLine(LineOf("prose.txt"));
     QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void ViewerTest::wrapsAtWordsUnlessAWordIsTooLong_data()
+{
+    // The limit is a thousand characters without a break.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("anywhere");
+    const QByteArray word(1000, 'x');
+    QTest::newRow("ordinary long words") << QByteArray("Достопримечательности Высокопревосходительство "
+                                                       "человеконенавистничество").repeated(20)
+                                         << false;
+    QTest::newRow("a word of exactly the limit") << "before " + word + " after" << false;
+    QTest::newRow("a word one character over the limit") << "before " + word + "x after" << true;
+    QTest::newRow("over the limit after ordinary lines") << "short words\nmore words\n" + word + "x" << true;
+    QTest::newRow("a tab is a break") << word + '\t' + word << false;
+    QTest::newRow("a line's end is a break") << word + '\n' + word << false;
+    QTest::newRow("a space is a break") << word + ' ' + word << false;
+}
+
+void ViewerTest::wrapsAtWordsUnlessAWordIsTooLong()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, anywhere);
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt"));
+    QVERIFY(fixture.File("files/RPG/one.txt", text));
+    Form1->BitBtn2->click();
+    ClickLine(0);
+    QCOMPARE(Form1->Memo1->toPlainText(), QString::fromUtf8(text) + QLatin1Char('\n'));
+    QCOMPARE(Form1->Memo1->wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void ViewerTest::keyThatKeepsTheSelectionDoesNotOpenAgain_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Down on the last line") << 2 << int(Qt::Key_Down);
+    QTest::newRow("End on the last line") << 2 << int(Qt::Key_End);
+    QTest::newRow("Up on the first line") << 0 << int(Qt::Key_Up);
+    QTest::newRow("Home on the first line") << 0 << int(Qt::Key_Home);
+    QTest::newRow("Page Up on the first line") << 0 << int(Qt::Key_PageUp);
+}
+
+void ViewerTest::keyThatKeepsTheSelectionDoesNotOpenAgain()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third"));
+    Form1->BitBtn2->click();
+    ClickLine(start);
+    const QString shown = Form1->Memo1->toPlainText();
+    // Opened again, the line would show what its file holds now.
+    QVERIFY(fixture.File("files/" + FilePaths[size_t(start)], "changed"));
+    Form1->ListBox1->setFocus();
+    QTest::keyClick(Form1->ListBox1, Qt::Key(key));
+    QCOMPARE(Form1->ListBox1->ItemIndex(), start);
+    QCOMPARE(Form1->Memo1->toPlainText(), shown);
 }
 
 void ViewerTest::keyboardSelectionOpensTheLine_data()

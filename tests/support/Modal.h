@@ -17,18 +17,6 @@ struct ShownBox {
     bool readAsAlert;         // a screen reader is given an alert whose text is the message
 };
 
-class BoxCatcher : public QObject {
-public:
-    BoxCatcher();
-    QList<ShownBox> boxes;
-    // Called for a modal window that is not a message box; it must hide it.
-    std::function<void(QWidget *)> onModalForm;
-
-private:
-    void Poll();
-    QTimer timer_;
-};
-
 // Fails the test loudly (abort) if the guarded scope takes longer than the limit: a hang in
 // the GUI thread stops every timer, so only another thread can notice it.
 class Watchdog {
@@ -40,3 +28,19 @@ private:
     struct State;
     State *state_;
 };
+
+// While it lives, message boxes are answered (and recorded) and modal forms handed to
+// onModalForm; a box or form left open fails the test within a minute instead of hanging.
+class BoxCatcher : public QObject {
+public:
+    BoxCatcher();
+    QList<ShownBox> boxes;
+    // Called for a modal window that is not a message box; it must hide it.
+    std::function<void(QWidget *)> onModalForm;
+
+private:
+    void Poll();
+    QTimer timer_;
+    Watchdog watchdog_{60, "a message box or modal window left open"};
+};
+
