@@ -7,11 +7,7 @@
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first.
 #include "FindRow.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "Startup.h"
 
 #include "vcl/Classes.h"
 #include "vcl/FileSystem.h"
@@ -93,19 +89,9 @@ struct Result {
     long peakKb = 0;
 };
 
-std::unique_ptr<vcl::TApplication> StartForms()
-{
-    auto application = std::make_unique<vcl::TApplication>();
-    vcl::Application = application.get();
-    application->Initialize();
-    application->SetTitle(QStringLiteral("Kestrune Solutions"));
-    application->CreateForm(Form1);
-    return application;
-}
-
 double ScanWithProgram(const QString &search)
 {
-    auto application = StartForms(); // its creation already scanned once: the cache is warm
+    auto application = StartProgram(); // its creation already scanned once: the cache is warm
     Form1->show();
     QCoreApplication::processEvents();
     Form1->Edit1->setText(search);
@@ -153,7 +139,7 @@ double Enumerate()
 
 double OpenWithProgram()
 {
-    auto application = StartForms();
+    auto application = StartProgram();
     Form1->show();
     QCoreApplication::processEvents();
     Form1->ListBox1->SetItemIndex(0);
@@ -221,7 +207,7 @@ double OpenWithBareWidget()
 // After a first open: a zoom step, or a find of the given text typed at once, until painted.
 double ViewerToolWithProgram(const QString &which, const QString &needle)
 {
-    auto application = StartForms();
+    auto application = StartProgram();
     Form1->show();
     QCoreApplication::processEvents();
     Form1->ListBox1->SetItemIndex(0);

@@ -1,37 +1,23 @@
 // The catalogue scan: what the list shows and which path stands behind each line.
 #include "Catalogue.h"
-#include "Program.h"
+#include "ProgramTest.h"
 
 #include <QtTest>
 
-class CatalogueTest : public QObject {
+class CatalogueTest : public ProgramTest {
     Q_OBJECT
 
+public:
+    CatalogueTest() : ProgramTest("files/", false) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void listsWhatTheCatalogueHolds_data();
     void listsWhatTheCatalogueHolds();
     void moreThanAThousandMatchesAreAllListedAndPaired();
     void chooserIsFilledOnceByTheFirstScanThatFindsSections();
     void scanKeepsTheViewerTextAndDropsTheSelection();
     void clearButtonEmptiesTheSearchAndListsEverything();
-
-private:
-    std::unique_ptr<RunningProgram> program_;
 };
-
-void CatalogueTest::initTestCase()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    program_ = std::make_unique<RunningProgram>("files/", false);
-    QVERIFY(program_->built);
-}
-
-void CatalogueTest::cleanupTestCase()
-{
-    program_.reset();
-}
 
 void CatalogueTest::listsWhatTheCatalogueHolds_data()
 {

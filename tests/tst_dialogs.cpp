@@ -1,7 +1,7 @@
 // The four information dialogs of the help menu.
 #include "Catalogue.h"
 #include "Modal.h"
-#include "Program.h"
+#include "ProgramTest.h"
 
 #include <QScreen>
 #include <QScrollBar>
@@ -53,12 +53,13 @@ QStringList Lines(const QPlainTextEdit *memo)
 
 } // namespace
 
-class DialogsTest : public QObject {
+class DialogsTest : public ProgramTest {
     Q_OBJECT
 
+public:
+    DialogsTest() : ProgramTest("files/", true) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void dialogHasItsCaptionSizeAndFrame_data();
     void dialogHasItsCaptionSizeAndFrame();
     void controlShowsItsText_data();
@@ -76,22 +77,7 @@ private slots:
     void everyControlIsNamedForAScreenReader_data();
     void everyControlIsNamedForAScreenReader();
     void screenReaderCanPressThePicture();
-
-private:
-    std::unique_ptr<RunningProgram> program_;
 };
-
-void DialogsTest::initTestCase()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    program_ = std::make_unique<RunningProgram>("files/", true);
-    QVERIFY(program_->exposed);
-}
-
-void DialogsTest::cleanupTestCase()
-{
-    program_.reset();
-}
 
 void DialogsTest::dialogHasItsCaptionSizeAndFrame_data()
 {

@@ -1,7 +1,7 @@
 // Finding in the open walkthrough and zooming the viewer, through the keys and controls a
 // user has.
 #include "FindRow.h"
-#include "Program.h"
+#include "ProgramTest.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -88,8 +88,11 @@ void Find(const QString &text)
 
 } // namespace
 
-class FindTest : public QObject {
+class FindTest : public ProgramTest {
     Q_OBJECT
+
+public:
+    FindTest() : ProgramTest(Tree, true) {}
 
 private slots:
     void initTestCase();
@@ -112,16 +115,13 @@ private slots:
     void zoomStaysWhileOtherWalkthroughsOpen();
     void zoomedTextStillWrapsAndIsCentred();
     void fontChangedAfterTheLayoutIsBuiltStays();
-
-private:
-    std::unique_ptr<RunningProgram> program_;
 };
 
 void FindTest::initTestCase()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    program_ = std::make_unique<RunningProgram>(Tree, true);
-    QVERIFY(program_->exposed);
+    StartOnce();
+    if (QTest::currentTestFailed())
+        return;
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     QVERIFY(Row());

@@ -2,7 +2,7 @@
 #include "Catalogue.h"
 #include "Child.h"
 #include "Modal.h"
-#include "Program.h"
+#include "ProgramTest.h"
 
 #include <QtTest>
 
@@ -34,12 +34,13 @@ void OpensTheOrdinaryWalkthrough()
 
 } // namespace
 
-class HostileTest : public QObject {
+class HostileTest : public ProgramTest {
     Q_OBJECT
 
+public:
+    HostileTest() : ProgramTest("files/", false) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void strangeEntriesAreListedAsTheyAre_data();
     void strangeEntriesAreListedAsTheyAre();
     void hundredThousandEntriesInOneSection();
@@ -48,22 +49,7 @@ private slots:
 
 public:
     static int RunChild();
-
-private:
-    std::unique_ptr<RunningProgram> program_;
 };
-
-void HostileTest::initTestCase()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    program_ = std::make_unique<RunningProgram>("files/", false);
-    QVERIFY(program_->built);
-}
-
-void HostileTest::cleanupTestCase()
-{
-    program_.reset();
-}
 
 void HostileTest::strangeEntriesAreListedAsTheyAre_data()
 {

@@ -1,7 +1,7 @@
 // The main window: layout, menu, keys and the commands that need no other window.
 #include "Catalogue.h"
 #include "Modal.h"
-#include "Program.h"
+#include "ProgramTest.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,12 +20,13 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public ProgramTest {
     Q_OBJECT
 
+public:
+    MainWindowTest() : ProgramTest("files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/RTS/Башни.txt", true) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void menuBarsOverflowButtonKeepsItsPicture();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
@@ -45,22 +46,7 @@ private slots:
     void bindingThatNamesNoHandlerIsAnError();
     void errorLeavingAHandlerIsShownAndTheProgramGoesOn_data();
     void errorLeavingAHandlerIsShownAndTheProgramGoesOn();
-
-private:
-    std::unique_ptr<RunningProgram> program_;
 };
-
-void MainWindowTest::initTestCase()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    program_ = std::make_unique<RunningProgram>("files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/RTS/Башни.txt", true);
-    QVERIFY(program_->exposed);
-}
-
-void MainWindowTest::cleanupTestCase()
-{
-    program_.reset();
-}
 
 void MainWindowTest::controlsSitWhereTheLayoutPutsThem_data()
 {

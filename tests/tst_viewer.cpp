@@ -2,7 +2,7 @@
 #include "Catalogue.h"
 #include "Child.h"
 #include "Modal.h"
-#include "Program.h"
+#include "ProgramTest.h"
 
 #include "vcl/TextCodec.h"
 
@@ -75,12 +75,13 @@ void LimitAddressSpace(int megabytes)
 
 } // namespace
 
-class ViewerTest : public QObject {
+class ViewerTest : public ProgramTest {
     Q_OBJECT
 
+public:
+    ViewerTest() : ProgramTest("files/", true) {}
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void showsTheWalkthroughLineByLine_data();
     void showsTheWalkthroughLineByLine();
     void showsTheTextCentredFromTheFirstLine();
@@ -108,22 +109,7 @@ private slots:
 
 public:
     static int RunChild(const QByteArray &which);
-
-private:
-    std::unique_ptr<RunningProgram> program_;
 };
-
-void ViewerTest::initTestCase()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("Layout error")));
-    program_ = std::make_unique<RunningProgram>("files/", true);
-    QVERIFY(program_->exposed);
-}
-
-void ViewerTest::cleanupTestCase()
-{
-    program_.reset();
-}
 
 void ViewerTest::showsTheWalkthroughLineByLine_data()
 {

@@ -66,18 +66,13 @@ public:
     }
     void Commit()
     {
+        // A batch follows Clear, so the view takes the lines anew: no insertion to track.
         const int total = int(ends_.size());
         if (total == shown_)
             return;
-        if (shown_ == 0) {
-            beginResetModel();
-            shown_ = total;
-            endResetModel();
-        } else {
-            beginInsertRows({}, shown_, total - 1);
-            shown_ = total;
-            endInsertRows();
-        }
+        beginResetModel();
+        shown_ = total;
+        endResetModel();
     }
     void Clear()
     {
@@ -130,11 +125,6 @@ void TListBox::EndUpdate()
 int TListBox::Count() const
 {
     return model_->rowCount();
-}
-
-QString TListBox::Item(int index) const
-{
-    return index >= 0 && index < Count() ? model_->Line(index).toString() : QString();
 }
 
 QStringList TListBox::Items() const

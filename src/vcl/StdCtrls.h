@@ -32,7 +32,6 @@ public:
     void EndUpdate();
 
     int Count() const;
-    QString Item(int index) const;
     QStringList Items() const;
     int ItemIndex() const; // -1 when no line is selected
     void SetItemIndex(int index);

@@ -41,11 +41,4 @@ public:
 // only saves growing the buffer.
 QByteArray ReadText(TByteSource &source, qint64 sizeHint = 0, qsizetype chunk = 1 << 16);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut sequence.
-bool IsValidUtf8(QByteArrayView bytes);
-
-// Every byte becomes one character; the table comes from Qt's ICU codec. Bytes the code page
-// leaves undefined map to the C1 control of the same number instead of being dropped.
-QString DecodeWindows1251(QByteArrayView bytes);
-
 } // namespace vcl

@@ -1,30 +1,10 @@
 #pragma once
-// Starts the program inside a test process as its entry point does, minus the message loop.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+// The program running inside a test process, on a catalogue built for the test.
+#include "Startup.h"
 
 #include "Catalogue.h"
 
 #include <QtTest>
-
-#include <memory>
-
-inline std::unique_ptr<vcl::TApplication> StartProgram()
-{
-    auto application = std::make_unique<vcl::TApplication>();
-    vcl::Application = application.get();
-    application->Initialize();
-    application->SetTitle(QStringLiteral("Kestrune Solutions"));
-    application->CreateForm(Form1);
-    application->CreateForm(Form2);
-    application->CreateForm(Form3);
-    application->CreateForm(Form4);
-    application->CreateForm(Form5);
-    return application;
-}
 
 inline QStringList Paths()
 {

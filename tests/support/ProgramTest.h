@@ -1,0 +1,27 @@
+#pragma once
+// The base of every test of the running program: the program started once on a catalogue of
+// the test's own (see BuildTree), its main window shown or not, with a layout error failing
+// the test. A test that needs more set-up defines initTestCase and calls StartOnce first.
+#include "Program.h"
+
+#include <QObject>
+
+#include <memory>
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+protected:
+    ProgramTest(QByteArray tree, bool shown) : tree_(std::move(tree)), shown_(shown) {}
+    void StartOnce();
+
+    std::unique_ptr<RunningProgram> program_;
+
+private slots:
+    void initTestCase() { StartOnce(); }
+    void cleanupTestCase() { program_.reset(); }
+
+private:
+    QByteArray tree_;
+    bool shown_;
+};
