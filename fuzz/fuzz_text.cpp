@@ -1,4 +1,5 @@
 // The walkthrough loader: bytes in, lines out. Checks properties, not just survival.
+#include "ByteSource.h"
 #include "Check.h"
 #include "Reference.h"
 #include "vcl/Classes.h"
@@ -10,29 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-class MemorySource : public vcl::TByteSource {
-public:
-    MemorySource(const char *data, qsizetype size) : data_(data), size_(size) {}
-    qsizetype Read(char *buffer, qsizetype size) override
-    {
-        const qsizetype n = std::min(size, size_ - at_);
-        if (n > 0)
-            std::memcpy(buffer, data_ + at_, size_t(n));
-        at_ += n;
-        return n;
-    }
-
-private:
-    const char *data_;
-    qsizetype size_;
-    qsizetype at_ = 0;
-};
-
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -42,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Reading in chunks of any size, whatever size the file claims, gives the same text as
     // decoding the bytes whole.
     for (const qsizetype chunk : {4, 13, 4096}) {
-        MemorySource source(bytes.data(), bytes.size());
+        MemorySource source(bytes.toByteArray());
         const qint64 hint = chunk == 13 ? 0 : bytes.size();
         Check(vcl::DecodeText(vcl::ReadText(source, hint, chunk)) == text, "chunked reading equals whole decoding");
     }

@@ -2,33 +2,11 @@
 #include "vcl/SysUtils.h"
 #include "vcl/TextCodec.h"
 
+#include "ByteSource.h"
+
 #include <QtTest>
 
 #include <cstring>
-
-// The given bytes, then as many zero bytes as endless says (a hole in a sparse file).
-class ChunkSource : public vcl::TByteSource {
-public:
-    explicit ChunkSource(QByteArray bytes, qint64 zeros = 0) : bytes_(std::move(bytes)), zeros_(zeros) {}
-    qsizetype Read(char *buffer, qsizetype size) override
-    {
-        qsizetype n = std::min(size, bytes_.size() - at_);
-        if (n > 0) {
-            std::memcpy(buffer, bytes_.constData() + at_, size_t(n));
-        } else {
-            n = qsizetype(std::min<qint64>(size, zeros_ - (at_ - bytes_.size())));
-            std::memset(buffer, 0, size_t(n));
-        }
-        at_ += n;
-        return n;
-    }
-    qint64 Served() const { return at_; }
-
-private:
-    QByteArray bytes_;
-    qint64 zeros_;
-    qint64 at_ = 0;
-};
 
 class TextTest : public QObject {
     Q_OBJECT
@@ -94,7 +72,7 @@ void TextTest::decodesByTheOneRule()
     // source claims.
     for (const qsizetype chunk : {4, 5, 7, 64}) {
         for (const qint64 hint : {qint64(0), qint64(bytes.size()), qint64(3)}) {
-            ChunkSource source(bytes);
+            MemorySource source(bytes);
             QCOMPARE(vcl::DecodeText(vcl::ReadText(source, hint, chunk)), text);
         }
     }
@@ -117,7 +95,7 @@ void TextTest::readingStopsWhereTheTextEnds()
     QFETCH(QString, text);
     const qint64 hole = qint64(1) << 30;
     const qsizetype chunk = 1 << 16;
-    ChunkSource source(head, hole);
+    MemorySource source(head, hole);
     const QByteArray bytes = vcl::ReadText(source, head.size() + hole, chunk);
     QCOMPARE(vcl::DecodeText(bytes), text);
     QVERIFY2(source.Served() <= 2 * chunk, qPrintable(QString::number(source.Served())));
