@@ -43,8 +43,8 @@ namespace {
 QString MixedName(int section, int index)
 {
     static const QStringList words{QStringLiteral("Рыцарь"), QStringLiteral("Legend"), QStringLiteral("Тайна"),
-                                   QStringLiteral("Quest"), QStringLiteral("Маяк"), QStringLiteral("Shadow"),
-                                   QStringLiteral("Империя"), QStringLiteral("Rocket")};
+        QStringLiteral("Quest"), QStringLiteral("Маяк"), QStringLiteral("Shadow"), QStringLiteral("Империя"),
+        QStringLiteral("Rocket")};
     return QStringLiteral("%1 %2 %3 часть %4.txt")
         .arg(words[(index + section) % words.size()], words[(index * 7 + 3) % words.size()])
         .arg(section, 3, 10, QLatin1Char('0'))
@@ -68,7 +68,10 @@ void MakeCatalogue(const QString &root, int sections, int walkthroughs)
 void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine)
 {
     QStringEncoder encoder("windows-1251");
-    const QByteArray line = QByteArray(encoder.encode(QStringLiteral("Уровень %1: идите налево, возьмите ключ и откройте дверь в башню. ").leftJustified(78, QLatin1Char('.')))).left(78);
+    const QByteArray line = QByteArray(
+        encoder.encode(QStringLiteral("Уровень %1: идите налево, возьмите ключ и откройте дверь в башню. ")
+                           .leftJustified(78, QLatin1Char('.'))))
+                                .left(78);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     qint64 written = 0;
@@ -262,7 +265,7 @@ int RunChild(const QString &which)
 // ---- the parent: runs children, alternating, and prints the table ----
 
 Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, QString> &env, bool wholeProcess,
-               const QString &program = QCoreApplication::applicationFilePath())
+    const QString &program = QCoreApplication::applicationFilePath())
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -280,8 +283,10 @@ Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, 
     const QList<QByteArray> reply = child.readAllStandardOutput().trimmed().split(' ');
     result.ms = wholeProcess ? wall : reply.value(0).toDouble();
     result.peakKb = reply.value(1).toLong();
-    if (child.error() != QProcess::UnknownError || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')), child.readAllStandardError().constData());
+    if (child.error() != QProcess::UnknownError || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')),
+            child.readAllStandardError().constData());
         ChildFailed = true;
     }
     return result;
@@ -372,9 +377,13 @@ int main(int argc, char *argv[])
         MakeWalkthrough(dir + QStringLiteral("/files/Раздел/Прохождение.txt"), bytes, oneLine);
         return dir;
     };
-    const QString open10 = wanted("open") || wanted("zoom") || wanted("find") ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false) : QString();
-    const QString open100 = wanted("big") ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false) : QString();
-    const QString longLine = wanted("line") ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true) : QString();
+    const QString open10 = wanted("open") || wanted("zoom") || wanted("find")
+        ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false)
+        : QString();
+    const QString open100 = wanted("big") ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false)
+                                          : QString();
+    const QString longLine = wanted("line") ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true)
+                                            : QString();
 
     ::sync(); // no write-back of the fixtures running behind the measurements
     const QMap<QString, QString> none;
@@ -383,8 +392,8 @@ int main(int argc, char *argv[])
         return [=] { return RunOnce({QStringLiteral("--child"), QLatin1String(which)}, dir, env, false); };
     };
     const QMap<QString, QString> quitOnShow{{QStringLiteral("QT_PLUGIN_PATH"), plugins},
-                                            {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestruneautoanswer")},
-                                            {QStringLiteral("KESTRUNE_TEST_SCRIPT"), QStringLiteral("quit")}};
+        {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestruneautoanswer")},
+        {QStringLiteral("KESTRUNE_TEST_SCRIPT"), QStringLiteral("quit")}};
     const QString sample = QStringLiteral(KESTRUNE_SAMPLE);
 
     std::vector<Row> rows;
@@ -392,51 +401,66 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s...\n", qPrintable(name));
         const Medians m = Alternate(c, runs);
         rows.push_back({name, m.a, m.b, m.ratio, goal,
-                        m.peakA > 0 && m.peakB > 0 ? QStringLiteral("%1 / %2 MB (%3)").arg(m.peakA / 1024, 0, 'f', 0).arg(m.peakB / 1024, 0, 'f', 0).arg(m.peakA / m.peakB, 0, 'f', 2) : QString()});
+            m.peakA > 0 && m.peakB > 0 ? QStringLiteral("%1 / %2 MB (%3)")
+                                             .arg(m.peakA / 1024, 0, 'f', 0)
+                                             .arg(m.peakB / 1024, 0, 'f', 0)
+                                             .arg(m.peakA / m.peakB, 0, 'f', 2)
+                                       : QString()});
     };
     const int entries = sections * walkthroughs;
     if (wanted("scan"))
-        add(QStringLiteral("scan (%1 entries)").arg(entries), {child("scan", big), child("enumerate", big)}, QStringLiteral("≤ 2.0"));
+        add(QStringLiteral("scan (%1 entries)").arg(entries), {child("scan", big), child("enumerate", big)},
+            QStringLiteral("≤ 2.0"));
     if (wanted("search"))
-        add(QStringLiteral("search, 1% matching"), {child("scan", big, search), child("enumerate", big)}, QStringLiteral("≤ 1.5"));
+        add(QStringLiteral("search, 1% matching"), {child("scan", big, search), child("enumerate", big)},
+            QStringLiteral("≤ 1.5"));
     if (wanted("growth")) {
         std::fprintf(stderr, "growth...\n");
         const Medians m = Alternate({child("scan", big), child("scan", small)}, runs);
         const double large = m.a, smallMs = m.b;
         const int smallEntries = std::max(1, sections / 10) * walkthroughs;
-        rows.push_back({QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries),
-                        large / entries, smallMs / smallEntries, m.ratio * smallEntries / entries, QStringLiteral("≤ 1.2"), QString()});
+        rows.push_back(
+            {QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries), large / entries,
+                smallMs / smallEntries, m.ratio * smallEntries / entries, QStringLiteral("≤ 1.2"), QString()});
     }
     if (wanted("open"))
-        add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)}, QStringLiteral("≤ 1.1"));
+        add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)},
+            QStringLiteral("≤ 1.1"));
     if (wanted("big"))
-        add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)}, QStringLiteral("≤ 1.1"));
+        add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)},
+            QStringLiteral("≤ 1.1"));
     if (wanted("line"))
-        add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)}, QStringLiteral("≤ 1.1"));
+        add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)},
+            QStringLiteral("≤ 1.1"));
     if (wanted("zoom"))
-        add(QStringLiteral("zoom %1 MB, a step").arg(openMb), {child("zoom", open10), child("open", open10)}, QStringLiteral("≤ 1.0"));
+        add(QStringLiteral("zoom %1 MB, a step").arg(openMb), {child("zoom", open10), child("open", open10)},
+            QStringLiteral("≤ 1.0"));
     if (wanted("find")) {
         const QMap<QString, QString> letter{{QStringLiteral("BENCH_FIND"), QStringLiteral("е")}};
         const QMap<QString, QString> absent{{QStringLiteral("BENCH_FIND"), QStringLiteral("дракон")}};
-        add(QStringLiteral("find %1 MB, one letter").arg(openMb), {child("find", open10, letter), child("open", open10)},
-            QStringLiteral("≤ 1.0"));
+        add(QStringLiteral("find %1 MB, one letter").arg(openMb),
+            {child("find", open10, letter), child("open", open10)}, QStringLiteral("≤ 1.0"));
         add(QStringLiteral("find %1 MB, no match").arg(openMb), {child("find", open10, absent), child("open", open10)},
             QStringLiteral("≤ 1.0"));
     }
     if (wanted("start"))
         add(QStringLiteral("start-up (whole process)"),
-        {[&] { return RunOnce({}, sample, quitOnShow, true, executable); },
-         [&] { return RunOnce({QStringLiteral("--child"), QStringLiteral("minimal")}, sample, quitOnShow, true); }},
-        QStringLiteral("≤ 1.3"));
+            {[&] { return RunOnce({}, sample, quitOnShow, true, executable); },
+                [&] {
+                    return RunOnce({QStringLiteral("--child"), QStringLiteral("minimal")}, sample, quitOnShow, true);
+                }},
+            QStringLiteral("≤ 1.3"));
 
-    std::printf("| case | A: median | B: median | A/B | goal | peak memory A / B (ratio) |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "| case | A: median | B: median | A/B | goal | peak memory A / B (ratio) |\n|---|---|---|---|---|---|\n");
     for (const Row &row : rows) {
         const bool perEntry = row.name.startsWith(QLatin1String("growth"));
         std::printf("| %s | %.*f %s | %.*f %s | %.2f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
-                    perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", row.ratio,
-                    qPrintable(row.goal), qPrintable(row.memory.isEmpty() ? QStringLiteral("") : row.memory));
+            perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", row.ratio,
+            qPrintable(row.goal), qPrintable(row.memory.isEmpty() ? QStringLiteral("") : row.memory));
     }
     std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process; A/B is the median\n"
-                "of the ratios of runs taken side by side.\n", runs);
+                "of the ratios of runs taken side by side.\n",
+        runs);
     return ChildFailed ? 1 : 0;
 }

@@ -11,7 +11,8 @@ inline QString Windows1251Reference(QByteArrayView bytes)
     for (const char byte : bytes) {
         QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
         const QString one = decoder.decode(QByteArrayView(&byte, 1));
-        text += one.size() == 1 && one[0] != QChar::ReplacementCharacter ? one[0] : QChar(static_cast<unsigned char>(byte));
+        text += one.size() == 1 && one[0] != QChar::ReplacementCharacter ? one[0]
+                                                                         : QChar(static_cast<unsigned char>(byte));
     }
     return text;
 }
@@ -23,7 +24,8 @@ inline QString EightBitReference(QByteArrayView bytes)
     QByteArrayView kept = nul < 0 ? bytes : bytes.first(nul);
     if (kept.startsWith("\xEF\xBB\xBF"))
         kept = kept.sliced(3);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringConverter::Utf8,
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString text = utf8.decode(kept);
     return utf8.hasError() ? Windows1251Reference(kept) : text;
 }

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArrayView units = bytes.sliced(2);
         // ConvertInitialBom: a second mark is text, and Qt would drop it.
         QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         QString expected = decoder.decode(units.first(units.size() & ~qsizetype(1)));
         const qsizetype end = expected.indexOf(QChar(u'\0'));
         if (end >= 0)

@@ -25,8 +25,7 @@ const QColor CurrentColor(0xff, 0x96, 0x32);
 // Runs found(start, length) for each match in a line, positions in the document, until it
 // returns false. The matches are always taken from the line's start, so stepping forwards,
 // stepping backwards, counting and highlighting all see the same ones.
-template <class Found>
-bool EachMatch(const QRegularExpression &pattern, const QTextBlock &block, Found &&found)
+template <class Found> bool EachMatch(const QRegularExpression &pattern, const QTextBlock &block, Found &&found)
 {
     QRegularExpressionMatchIterator it = pattern.globalMatch(block.text());
     while (it.hasNext()) {
@@ -81,13 +80,15 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     connect(close, &QToolButton::clicked, this, &TFindRow::Close);
     connect(viewer_, &QPlainTextEdit::textChanged, this, &TFindRow::TextReplaced);
     connect(viewer_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFindRow::Highlight);
-    field_->installEventFilter(this); // Enter and Esc belong to the row there
+    field_->installEventFilter(this);  // Enter and Esc belong to the row there
     viewer_->installEventFilter(this); // the row follows the viewer's size
 
     new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), viewer_, this, &TFindRow::Open, Qt::WindowShortcut);
-    new QShortcut(QKeySequence(Qt::Key_F3), viewer_, this, [this] { isHidden() ? Open() : Next(); }, Qt::WindowShortcut);
-    new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), viewer_, this, [this] { isHidden() ? Open() : Previous(); },
-                  Qt::WindowShortcut);
+    new QShortcut(
+        QKeySequence(Qt::Key_F3), viewer_, this, [this] { isHidden() ? Open() : Next(); }, Qt::WindowShortcut);
+    new QShortcut(
+        QKeySequence(Qt::SHIFT | Qt::Key_F3), viewer_, this, [this] { isHidden() ? Open() : Previous(); },
+        Qt::WindowShortcut);
     hide();
 }
 
@@ -110,7 +111,8 @@ void TFindRow::Open()
 {
     // Looking the picture up in the desktop's icon theme reads files; it waits for the first use.
     if (auto *close = findChild<QToolButton *>(QStringLiteral("FindClose")); close->icon().isNull())
-        close->setIcon(QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+        close->setIcon(
+            QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     if (isHidden()) {
         show();
         Place();
@@ -208,8 +210,8 @@ void TFindRow::Count()
     } else {
         if (!counted_) {
             starts_.clear();
-            for (QTextBlock block = viewer_->document()->begin(); block.isValid() && starts_.size() <= size_t(MatchLimit);
-                 block = block.next()) {
+            for (QTextBlock block = viewer_->document()->begin();
+                 block.isValid() && starts_.size() <= size_t(MatchLimit); block = block.next()) {
                 EachMatch(pattern_, block, [&](int start, int) {
                     starts_.push_back(start);
                     return starts_.size() <= size_t(MatchLimit);
@@ -221,7 +223,8 @@ void TFindRow::Count()
         const auto end = starts_.begin() + std::min<qsizetype>(qsizetype(starts_.size()), MatchLimit);
         const auto at = std::lower_bound(starts_.begin(), end, current_.start);
         const QString total = more ? QStringLiteral("%1+").arg(MatchLimit) : QString::number(starts_.size());
-        text = at != end && *at == current_.start ? QStringLiteral("%1 из %2").arg(at - starts_.begin() + 1).arg(total) : total;
+        text = at != end && *at == current_.start ? QStringLiteral("%1 из %2").arg(at - starts_.begin() + 1).arg(total)
+                                                  : total;
     }
     count_->setText(text);
     // Said by a screen reader while the focus stays in the field.

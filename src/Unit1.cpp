@@ -99,7 +99,8 @@ void TForm1::ScanSection(const vcl::TSearchRec &section)
         return;
     const QString search = Edit1->text();
     // Matching before sorting leaves a search only its matches to sort.
-    sectionListing_.Retain([&](QStringView name) { return IsLongEnough(name) && (search.isEmpty() || name.contains(search)); });
+    sectionListing_.Retain(
+        [&](QStringView name) { return IsLongEnough(name) && (search.isEmpty() || name.contains(search)); });
     sectionListing_.Sort();
     for (qsizetype i = 0; i < sectionListing_.Count(); ++i) {
         ListBox1->Add(sectionListing_.Name(i));

@@ -26,25 +26,29 @@ void CatalogueTest::listsWhatTheCatalogueHolds_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("paths"); // percent-encoded bytes
 
-    QTest::newRow("an empty catalogue gives an empty list") << QByteArray("files/") << QString() << QStringList() << QStringList();
+    QTest::newRow("an empty catalogue gives an empty list")
+        << QByteArray("files/") << QString() << QStringList() << QStringList();
     QTest::newRow("names shorter than three characters are skipped with all they hold")
         << QByteArray("files/|files/PC/|files/PC/Game.txt|files/RPG/|files/RPG/ab|files/RPG/abc|files/RPG/Ъx|files/ab")
         << QString() << QStringList{"abc"} << QStringList{"RPG//abc"};
     // Four UTF-16 units, two characters: too short, however the units are counted.
     QTest::newRow("names of two characters beyond the BMP are skipped, three are listed")
-        << QByteArray("files/|files/RPG/|files/RPG/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9|files/RPG/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9\xF0\x9D\x94\xBA"
+        << QByteArray("files/|files/RPG/|files/RPG/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9|files/RPG/"
+                      "\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9\xF0\x9D\x94\xBA"
                       "|files/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9/|files/\xF0\x9D\x94\xB8\xF0\x9D\x94\xB9/inner.txt")
         << QString() << QStringList{QStringLiteral("\U0001D538\U0001D539\U0001D53A")}
         << QStringList{"RPG//%F0%9D%94%B8%F0%9D%94%B9%F0%9D%94%BA"};
     QTest::newRow("Cyrillic search is case-sensitive")
         << QByteArray("files/|files/RPG/|files/RPG/Игра.txt|files/RPG/Моя игра.txt") << QStringLiteral("игра")
-        << QStringList{QStringLiteral("Моя игра.txt")} << QStringList{"RPG//%D0%9C%D0%BE%D1%8F%20%D0%B8%D0%B3%D1%80%D0%B0.txt"};
+        << QStringList{QStringLiteral("Моя игра.txt")}
+        << QStringList{"RPG//%D0%9C%D0%BE%D1%8F%20%D0%B8%D0%B3%D1%80%D0%B0.txt"};
     QTest::newRow("Latin search is case-sensitive")
         << QByteArray("files/|files/RPG/|files/RPG/Game.txt|files/RPG/endgame.txt") << QStringLiteral("game")
         << QStringList{"endgame.txt"} << QStringList{"RPG//endgame.txt"};
     QTest::newRow("the extension takes part in the match")
-        << QByteArray("files/|files/RPG/|files/RPG/one.txt|files/RPG/two.doc|files/RTS/|files/RTS/three.txt") << QStringLiteral(".txt")
-        << QStringList{"one.txt", "three.txt"} << QStringList{"RPG//one.txt", "RTS//three.txt"};
+        << QByteArray("files/|files/RPG/|files/RPG/one.txt|files/RPG/two.doc|files/RTS/|files/RTS/three.txt")
+        << QStringLiteral(".txt") << QStringList{"one.txt", "three.txt"}
+        << QStringList{"RPG//one.txt", "RTS//three.txt"};
     QTest::newRow("a file in the catalogue itself is listed whatever the search")
         << QByteArray("files/|files/readme.txt|files/RPG/|files/RPG/zzz.txt") << QStringLiteral("nothing matches")
         << QStringList{"readme.txt"} << QStringList{"readme.txt"};
@@ -58,9 +62,11 @@ void CatalogueTest::listsWhatTheCatalogueHolds_data()
         << QByteArray("files/|files/RPG/|files/RPG/\xC8\xE3\xF0\xE0.txt") << QStringLiteral("Игра")
         << QStringList{QStringLiteral("Игра.txt")} << QStringList{"RPG//%C8%E3%F0%E0.txt"};
     QTest::newRow("a section's name does not match for its walkthroughs")
-        << QByteArray("files/|files/RPG/|files/RPG/Игра.txt") << QStringLiteral("RPG") << QStringList() << QStringList();
+        << QByteArray("files/|files/RPG/|files/RPG/Игра.txt") << QStringLiteral("RPG") << QStringList()
+        << QStringList();
     QTest::newRow("entries come sorted case-insensitively, ties by code points")
-        << QByteArray("files/|files/zeta/|files/zeta/b.txt|files/zeta/A.txt|files/zeta/a.txt|files/Alpha/|files/Alpha/_x.txt|files/Alpha/Z.txt|files/Mid.txt")
+        << QByteArray("files/|files/zeta/|files/zeta/b.txt|files/zeta/A.txt|files/zeta/a.txt|files/Alpha/|files/Alpha/"
+                      "_x.txt|files/Alpha/Z.txt|files/Mid.txt")
         << QString() << QStringList{"Z.txt", "_x.txt", "Mid.txt", "A.txt", "a.txt", "b.txt"}
         << QStringList{"Alpha//Z.txt", "Alpha//_x.txt", "Mid.txt", "zeta//A.txt", "zeta//a.txt", "zeta//b.txt"};
 }

@@ -3,10 +3,10 @@
 #include "Modal.h"
 #include "ProgramTest.h"
 
+#include <QAccessible>
+#include <QFontInfo>
 #include <QScreen>
 #include <QScrollBar>
-#include <QFontInfo>
-#include <QAccessible>
 #include <QtTest>
 
 namespace {
@@ -20,8 +20,7 @@ vcl::TForm *Dialog(const QString &name)
 }
 
 // Runs body inside the dialog's modal loop, then closes the dialog with its "Назад" button.
-template <class Body>
-void WhileShown(vcl::TForm *dialog, Body body)
+template <class Body> void WhileShown(vcl::TForm *dialog, Body body)
 {
     QTimer::singleShot(0, dialog, [dialog, body] {
         body();
@@ -84,10 +83,14 @@ void DialogsTest::dialogHasItsCaptionSizeAndFrame_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
-    QTest::newRow("feedback note") << "TForm2" << "Внимание!" << QSize(288, 113);
-    QTest::newRow("version history") << "TForm3" << "История версий" << QSize(289, 232);
-    QTest::newRow("About box") << "TForm4" << "О программе..." << QSize(287, 222);
-    QTest::newRow("acknowledgements") << "TForm5" << "Благодарности" << QSize(292, 286);
+    QTest::newRow("feedback note") << "TForm2"
+                                   << "Внимание!" << QSize(288, 113);
+    QTest::newRow("version history") << "TForm3"
+                                     << "История версий" << QSize(289, 232);
+    QTest::newRow("About box") << "TForm4"
+                               << "О программе..." << QSize(287, 222);
+    QTest::newRow("acknowledgements") << "TForm5"
+                                      << "Благодарности" << QSize(292, 286);
 }
 
 void DialogsTest::dialogHasItsCaptionSizeAndFrame()
@@ -118,7 +121,9 @@ void DialogsTest::dialogHasItsCaptionSizeAndFrame()
         QCOMPARE(button->size(), QSize(105, 17));
         QCOMPARE(button->text(), QStringLiteral("Назад"));
         // The first control in the tab order has the focus.
-        QWidget *first = form->objectName() == QLatin1String("TForm3") ? form->findChild<QWidget *>(QStringLiteral("Memo1")) : button;
+        QWidget *first = form->objectName() == QLatin1String("TForm3")
+            ? form->findChild<QWidget *>(QStringLiteral("Memo1"))
+            : button;
         QTRY_COMPARE(QApplication::focusWidget(), first);
     });
 }
@@ -132,30 +137,61 @@ void DialogsTest::controlShowsItsText_data()
     QTest::addColumn<QString>("family");
 
     const QString sans = QStringLiteral("Liberation Sans"), mono = QStringLiteral("Liberation Mono");
-    QTest::newRow("Form2 Label2") << "TForm2" << "Label2" << QRect(8, 11, 260, 13) << "Понравилась программа? Посоветуйте друзьям! ;)" << sans;
-    QTest::newRow("Form2 Label9") << "TForm2" << "Label9" << QRect(8, 27, 160, 13) << "Нашли ошибку? Напишите нам!" << sans;
-    QTest::newRow("Form2 Label1") << "TForm2" << "Label1" << QRect(8, 43, 110, 13) << "e-mail: info@kestrune.example" << sans;
-    QTest::newRow("Form2 Label5") << "TForm2" << "Label5" << QRect(8, 67, 274, 13) << "Хотите больше? Посетите наш сайт: kestrune.example" << sans;
-    QTest::newRow("Form2 Button1") << "TForm2" << "Button1" << QRect(176, 88, 105, 17) << "Назад" << sans;
-    QTest::newRow("Form3 Label1") << "TForm3" << "Label1" << QRect(8, 8, 82, 13) << "История версий" << sans;
-    QTest::newRow("Form3 Memo1") << "TForm3" << "Memo1" << QRect(8, 24, 273, 177) << QString() << mono;
-    QTest::newRow("Form3 Button1") << "TForm3" << "Button1" << QRect(176, 208, 105, 17) << "Назад" << sans;
-    QTest::newRow("Form4 Image1") << "TForm4" << "Image1" << QRect(8, 8, 97, 89) << QString() << sans;
-    QTest::newRow("Form4 Label3") << "TForm4" << "Label3" << QRect(104, 3, 77, 13) << "Автор: Kestrune:" << sans;
-    QTest::newRow("Form4 Label4") << "TForm4" << "Label4" << QRect(104, 19, 174, 13) << "-Арсений Вымыслов" << sans;
-    QTest::newRow("Form4 Label5") << "TForm4" << "Label5" << QRect(104, 35, 164, 13) << "-Полина Небывалова" << sans;
-    QTest::newRow("Form4 Label7") << "TForm4" << "Label7" << QRect(104, 51, 110, 13) << "e-mail: info@kestrune.example" << sans;
-    QTest::newRow("Form4 Label8") << "TForm4" << "Label8" << QRect(104, 67, 169, 13) << "web-сайт: http://kestrune.example" << sans;
-    QTest::newRow("Form4 Label17") << "TForm4" << "Label17" << QRect(8, 99, 203, 13) << "Дата создания первой версии: 15.01.14" << sans;
-    QTest::newRow("Form4 Label18") << "TForm4" << "Label18" << QRect(8, 115, 199, 13) << "Дата последнего обновления: 10.01.15" << sans;
-    QTest::newRow("Form4 Label20") << "TForm4" << "Label20" << QRect(8, 139, 272, 13) << "Kestrune Solutions v3.0 - это сборник прохождений java" << sans;
-    QTest::newRow("Form4 Label25") << "TForm4" << "Label25" << QRect(8, 154, 20, 13) << "игр." << sans;
-    QTest::newRow("Form4 Label1") << "TForm4" << "Label1" << QRect(8, 178, 271, 13) << "© 2014-2015 Kestrune. Все права защищены." << sans;
-    QTest::newRow("Form4 Button1") << "TForm4" << "Button1" << QRect(176, 198, 105, 17) << "Назад" << sans;
-    QTest::newRow("Form5 Label6") << "TForm5" << "Label6" << QRect(3, 8, 287, 14) << "Мы благодарим следующих людей за помощь в" << mono;
-    QTest::newRow("Form5 Label9") << "TForm5" << "Label9" << QRect(3, 24, 77, 14) << "сборе базы:" << mono;
-    QTest::newRow("Form5 Memo1") << "TForm5" << "Memo1" << QRect(1, 40, 288, 217) << QString() << mono;
-    QTest::newRow("Form5 Button1") << "TForm5" << "Button1" << QRect(184, 264, 105, 17) << "Назад" << sans;
+    QTest::newRow("Form2 Label2") << "TForm2"
+                                  << "Label2" << QRect(8, 11, 260, 13)
+                                  << "Понравилась программа? Посоветуйте друзьям! ;)" << sans;
+    QTest::newRow("Form2 Label9") << "TForm2"
+                                  << "Label9" << QRect(8, 27, 160, 13) << "Нашли ошибку? Напишите нам!" << sans;
+    QTest::newRow("Form2 Label1") << "TForm2"
+                                  << "Label1" << QRect(8, 43, 110, 13) << "e-mail: info@kestrune.example" << sans;
+    QTest::newRow("Form2 Label5") << "TForm2"
+                                  << "Label5" << QRect(8, 67, 274, 13)
+                                  << "Хотите больше? Посетите наш сайт: kestrune.example" << sans;
+    QTest::newRow("Form2 Button1") << "TForm2"
+                                   << "Button1" << QRect(176, 88, 105, 17) << "Назад" << sans;
+    QTest::newRow("Form3 Label1") << "TForm3"
+                                  << "Label1" << QRect(8, 8, 82, 13) << "История версий" << sans;
+    QTest::newRow("Form3 Memo1") << "TForm3"
+                                 << "Memo1" << QRect(8, 24, 273, 177) << QString() << mono;
+    QTest::newRow("Form3 Button1") << "TForm3"
+                                   << "Button1" << QRect(176, 208, 105, 17) << "Назад" << sans;
+    QTest::newRow("Form4 Image1") << "TForm4"
+                                  << "Image1" << QRect(8, 8, 97, 89) << QString() << sans;
+    QTest::newRow("Form4 Label3") << "TForm4"
+                                  << "Label3" << QRect(104, 3, 77, 13) << "Автор: Kestrune:" << sans;
+    QTest::newRow("Form4 Label4") << "TForm4"
+                                  << "Label4" << QRect(104, 19, 174, 13) << "-Арсений Вымыслов" << sans;
+    QTest::newRow("Form4 Label5") << "TForm4"
+                                  << "Label5" << QRect(104, 35, 164, 13) << "-Полина Небывалова" << sans;
+    QTest::newRow("Form4 Label7") << "TForm4"
+                                  << "Label7" << QRect(104, 51, 110, 13) << "e-mail: info@kestrune.example" << sans;
+    QTest::newRow("Form4 Label8") << "TForm4"
+                                  << "Label8" << QRect(104, 67, 169, 13) << "web-сайт: http://kestrune.example" << sans;
+    QTest::newRow("Form4 Label17") << "TForm4"
+                                   << "Label17" << QRect(8, 99, 203, 13) << "Дата создания первой версии: 15.01.14"
+                                   << sans;
+    QTest::newRow("Form4 Label18") << "TForm4"
+                                   << "Label18" << QRect(8, 115, 199, 13) << "Дата последнего обновления: 10.01.15"
+                                   << sans;
+    QTest::newRow("Form4 Label20") << "TForm4"
+                                   << "Label20" << QRect(8, 139, 272, 13)
+                                   << "Kestrune Solutions v3.0 - это сборник прохождений java" << sans;
+    QTest::newRow("Form4 Label25") << "TForm4"
+                                   << "Label25" << QRect(8, 154, 20, 13) << "игр." << sans;
+    QTest::newRow("Form4 Label1") << "TForm4"
+                                  << "Label1" << QRect(8, 178, 271, 13) << "© 2014-2015 Kestrune. Все права защищены."
+                                  << sans;
+    QTest::newRow("Form4 Button1") << "TForm4"
+                                   << "Button1" << QRect(176, 198, 105, 17) << "Назад" << sans;
+    QTest::newRow("Form5 Label6") << "TForm5"
+                                  << "Label6" << QRect(3, 8, 287, 14) << "Мы благодарим следующих людей за помощь в"
+                                  << mono;
+    QTest::newRow("Form5 Label9") << "TForm5"
+                                  << "Label9" << QRect(3, 24, 77, 14) << "сборе базы:" << mono;
+    QTest::newRow("Form5 Memo1") << "TForm5"
+                                 << "Memo1" << QRect(1, 40, 288, 217) << QString() << mono;
+    QTest::newRow("Form5 Button1") << "TForm5"
+                                   << "Button1" << QRect(184, 264, 105, 17) << "Назад" << sans;
 }
 
 void DialogsTest::controlShowsItsText()
@@ -179,7 +215,8 @@ void DialogsTest::controlShowsItsText()
         // A label only ever widens, and only as far as its text needs.
         const int advance = label->fontMetrics().horizontalAdvance(text);
         QCOMPARE(label->width(), qMax(box.width(), advance));
-        QVERIFY2(label->x() + InkWidth(label) <= form->centralWidget()->width(), qPrintable(QString::number(InkWidth(label))));
+        QVERIFY2(label->x() + InkWidth(label) <= form->centralWidget()->width(),
+            qPrintable(QString::number(InkWidth(label))));
         QVERIFY(label->fontMetrics().height() <= label->height());
     } else {
         QCOMPARE(widget->size(), box.size());
@@ -192,13 +229,12 @@ void DialogsTest::controlShowsItsText()
 
 void DialogsTest::versionHistoryHasItsLines()
 {
-    const QStringList expected{
-        "v3.0 (10.01.15)", "-[Java] Увеличен шрифт", "-[Java] Изменена фоновая картинка", "-[Java] Маленькие исправления",
-        "-Небольшие изменения", "-В базе 57 прохождений", "", "v2.0 (10.06.14)", "-Первая Java-версия",
-        "-Индивидуальные изменения в этом ", "разделе для разных платформ будут ", "делиться на [Java] и [PC]",
-        "-Обновлены ссылки на сайт", "-Изменения окна \"О программе\"", "-Изменения окна \"История версий\"",
-        "-Изменения окна \"Благодарности\"", "-Изменения окна \"Внимание!\"", "-В базе 57 прохождений", "",
-        "v1.0 (15.01.14)", "-Создана программа", "-В базе 57 прохождений"};
+    const QStringList expected{"v3.0 (10.01.15)", "-[Java] Увеличен шрифт", "-[Java] Изменена фоновая картинка",
+        "-[Java] Маленькие исправления", "-Небольшие изменения", "-В базе 57 прохождений", "", "v2.0 (10.06.14)",
+        "-Первая Java-версия", "-Индивидуальные изменения в этом ", "разделе для разных платформ будут ",
+        "делиться на [Java] и [PC]", "-Обновлены ссылки на сайт", "-Изменения окна \"О программе\"",
+        "-Изменения окна \"История версий\"", "-Изменения окна \"Благодарности\"", "-Изменения окна \"Внимание!\"",
+        "-В базе 57 прохождений", "", "v1.0 (15.01.14)", "-Создана программа", "-В базе 57 прохождений"};
     const QStringList lines = Lines(Form3->Memo1);
     QCOMPARE(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -218,8 +254,8 @@ void DialogsTest::acknowledgementsHaveTheirLines()
     QVERIFY(lines[12].endsWith(QLatin1String(".example")));
     QVERIFY(lines[13].endsWith(QLatin1String(".example")));
     const QStringList tail{"Чтобы попасть в данный список, Вам ", "нужно на наш e-mail адрес (на почту) ",
-                           "отправить описание прохождения той ", "игры, которой нет в нашей базе (не ",
-                           "забудьте указать название игры и ", "платформу).", "", "e-mail: info@kestrune.example"};
+        "отправить описание прохождения той ", "игры, которой нет в нашей базе (не ",
+        "забудьте указать название игры и ", "платформу).", "", "e-mail: info@kestrune.example"};
     QCOMPARE(lines.mid(15), tail);
 }
 
@@ -240,7 +276,8 @@ void DialogsTest::textBoxesAreReadOnlyAndWrap()
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // Selection stays visible without the focus: the inactive highlight is a real colour.
-    QVERIFY(memo->palette().color(QPalette::Inactive, QPalette::Highlight) != memo->palette().color(QPalette::Inactive, QPalette::Base));
+    QVERIFY(memo->palette().color(QPalette::Inactive, QPalette::Highlight)
+        != memo->palette().color(QPalette::Inactive, QPalette::Base));
 }
 
 void DialogsTest::backButtonAndCloseBoxOnlyHide_data()

@@ -62,7 +62,8 @@ const QString Session = QStringLiteral(
     "trigger:N7;click:TForm2/Button1;trigger:N8;click:TForm3/Button1;trigger:N5;click:TForm4/Button1;"
     "trigger:N9;click:TForm5/Button1;select:0;trigger:N4");
 
-const QByteArray SessionTree = "files/|files/RPG/|files/RPG/Рыцарь.txt=knight\r\n|files/RPG/Маяк.txt=lighthouse|files/Top.txt=top";
+const QByteArray SessionTree
+    = "files/|files/RPG/|files/RPG/Рыцарь.txt=knight\r\n|files/RPG/Маяк.txt=lighthouse|files/Top.txt=top";
 
 // The processes now running under one of these names.
 QSet<QString> ProcessesNamed(const QStringList &names)
@@ -170,19 +171,21 @@ void ExecutableTest::wholeSessionIsCleanUnderMemcheck()
         QSKIP("valgrind is not installed");
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, SessionTree));
-    const QString report = fixture.Path() + QStringLiteral("/../memcheck-%1.txt").arg(QCoreApplication::applicationPid());
-    const Run run = RunProgram(Session, {QStringLiteral("valgrind"), QStringLiteral("--leak-check=full"),
-                                         QStringLiteral("--show-leak-kinds=definite"), QStringLiteral("--num-callers=40"),
-                                         QStringLiteral("--suppressions=" KESTRUNE_SOURCE_DIR "/tests/valgrind.supp"),
-                                         QStringLiteral("--log-file=") + report});
+    const QString report = fixture.Path()
+        + QStringLiteral("/../memcheck-%1.txt").arg(QCoreApplication::applicationPid());
+    const Run run = RunProgram(Session,
+        {QStringLiteral("valgrind"), QStringLiteral("--leak-check=full"), QStringLiteral("--show-leak-kinds=definite"),
+            QStringLiteral("--num-callers=40"),
+            QStringLiteral("--suppressions=" KESTRUNE_SOURCE_DIR "/tests/valgrind.supp"),
+            QStringLiteral("--log-file=") + report});
     QFile file(report);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     file.remove();
     QCOMPARE(run.status, 0);
     QVERIFY2(!text.contains(QLatin1String("Invalid read")) && !text.contains(QLatin1String("Invalid write"))
-                 && !text.contains(QLatin1String("Invalid free")),
-             qPrintable(text.right(4000)));
+            && !text.contains(QLatin1String("Invalid free")),
+        qPrintable(text.right(4000)));
     // A leak whose allocation the program's own code made names one of its sources.
     for (const QString &record : text.split(QStringLiteral("==\n"))) {
         if (record.contains(QLatin1String("definitely lost in loss record")))
@@ -219,9 +222,8 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
     QTemporaryDir home, temporary, runtimeParent;
     ::chmod(QFile::encodeName(runtimeParent.path()).constData(), 0700);
     QMap<QString, QString> environment{{QStringLiteral("HOME"), home.path()},
-                                       {QStringLiteral("TMPDIR"), temporary.path()},
-                                       {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()},
-                                       {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+        {QStringLiteral("TMPDIR"), temporary.path()}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()},
+        {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
     if (runtime == QLatin1String("missing"))
         environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeParent.filePath(QStringLiteral("missing"));
     else if (runtime == QLatin1String("empty"))
@@ -234,7 +236,8 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.log.contains(QStringLiteral("show TForm1")), qPrintable(run.log.join('\n')));
     for (const QTemporaryDir *dir : {&home, &temporary, &runtimeParent}) {
-        const QStringList left = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList left
+            = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(dir->path() + QLatin1String(": ") + left.join(QLatin1Char(' '))));
     }
     const QSet<QString> started = ProcessesNamed(daemons) - before;
@@ -243,7 +246,6 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
     QVERIFY2(started.isEmpty(), qPrintable(QStringList(started.begin(), started.end()).join(QLatin1Char(' '))));
     QVERIFY2(!run.errors.contains("QStandardPaths"), run.errors.constData());
 }
-
 
 void ExecutableTest::startsWithoutLoadingPicturePlugins()
 {

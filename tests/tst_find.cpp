@@ -29,11 +29,11 @@ QByteArray ManyLines(int lines, const QByteArray &line)
 }
 
 const QByteArray Tree = "files/|files/RPG/|files/RPG/boss.txt=" + Boss
-                        + "|files/RPG/other.txt=Другой текст. Босс здесь один.\n"
-                          "|files/RPG/aaaa.txt=аааа\n"
-                          "|files/RPG/big.txt="
-                        + ManyLines(2000, "Глава: идите налево, возьмите ключ и откройте дверь")
-                        + "|files/RPG/wide.txt=" + ManyLines(3, "short") + ManyLines(1, QByteArray(20, 'w') + QByteArray(" w").repeated(60));
+    + "|files/RPG/other.txt=Другой текст. Босс здесь один.\n"
+      "|files/RPG/aaaa.txt=аааа\n"
+      "|files/RPG/big.txt="
+    + ManyLines(2000, "Глава: идите налево, возьмите ключ и откройте дверь") + "|files/RPG/wide.txt="
+    + ManyLines(3, "short") + ManyLines(1, QByteArray(20, 'w') + QByteArray(" w").repeated(60));
 
 void Open(const QString &name)
 {
@@ -43,9 +43,18 @@ void Open(const QString &name)
     QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-TFindRow *Row() { return Form1->findChild<TFindRow *>(); }
-QLineEdit *Field() { return Form1->findChild<QLineEdit *>(QStringLiteral("FindEdit")); }
-QString CountText() { return Form1->findChild<QLabel *>(QStringLiteral("FindCount"))->text(); }
+TFindRow *Row()
+{
+    return Form1->findChild<TFindRow *>();
+}
+QLineEdit *Field()
+{
+    return Form1->findChild<QLineEdit *>(QStringLiteral("FindEdit"));
+}
+QString CountText()
+{
+    return Form1->findChild<QLabel *>(QStringLiteral("FindCount"))->text();
+}
 
 // Presses keys where the focus is, as a user would: "Ctrl+F", "Shift+F3", "Enter"...
 void Press(const QString &keys)
@@ -61,7 +70,7 @@ void Wheel(int delta, Qt::KeyboardModifiers modifiers)
     QWidget *viewport = Form1->Memo1->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
     QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+        Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(viewport, &event);
 }
 
@@ -144,16 +153,46 @@ void FindTest::findsAsTheUserTypes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("count");
-    QTest::newRow("Cyrillic, whatever the case") << "boss.txt" << "босс" << "Босс" << "1 из 3";
-    QTest::newRow("Latin, whatever the case") << "boss.txt" << "boss" << "BOSS" << "1 из 2";
-    QTest::newRow("е finds ё") << "boss.txt" << "ежик" << "Ёжик" << "1 из 2";
-    QTest::newRow("ё finds е") << "boss.txt" << "ёжик" << "Ёжик" << "1 из 2";
-    QTest::newRow("capital Ё") << "boss.txt" << "ЁЖИК" << "Ёжик" << "1 из 2";
-    QTest::newRow("е inside a word") << "boss.txt" << "ждет" << "ждёт" << "1 из 1";
-    QTest::newRow("brackets are only text") << "boss.txt" << "[x]" << "[X]" << "1 из 1";
-    QTest::newRow("a dot is only text") << "boss.txt" << "1." << "" << "Не найдено";
-    QTest::newRow("nothing matches") << "boss.txt" << "дракон" << "" << "Не найдено";
-    QTest::newRow("one letter in a long text is counted to a bound") << "big.txt" << "е" << "е" << "1 из 1000+";
+    QTest::newRow("Cyrillic, whatever the case") << "boss.txt"
+                                                 << "босс"
+                                                 << "Босс"
+                                                 << "1 из 3";
+    QTest::newRow("Latin, whatever the case") << "boss.txt"
+                                              << "boss"
+                                              << "BOSS"
+                                              << "1 из 2";
+    QTest::newRow("е finds ё") << "boss.txt"
+                               << "ежик"
+                               << "Ёжик"
+                               << "1 из 2";
+    QTest::newRow("ё finds е") << "boss.txt"
+                               << "ёжик"
+                               << "Ёжик"
+                               << "1 из 2";
+    QTest::newRow("capital Ё") << "boss.txt"
+                               << "ЁЖИК"
+                               << "Ёжик"
+                               << "1 из 2";
+    QTest::newRow("е inside a word") << "boss.txt"
+                                     << "ждет"
+                                     << "ждёт"
+                                     << "1 из 1";
+    QTest::newRow("brackets are only text") << "boss.txt"
+                                            << "[x]"
+                                            << "[X]"
+                                            << "1 из 1";
+    QTest::newRow("a dot is only text") << "boss.txt"
+                                        << "1."
+                                        << ""
+                                        << "Не найдено";
+    QTest::newRow("nothing matches") << "boss.txt"
+                                     << "дракон"
+                                     << ""
+                                     << "Не найдено";
+    QTest::newRow("one letter in a long text is counted to a bound") << "big.txt"
+                                                                     << "е"
+                                                                     << "е"
+                                                                     << "1 из 1000+";
 }
 
 void FindTest::findsAsTheUserTypes()
@@ -175,8 +214,9 @@ void FindTest::findsAsTheUserTypes()
         QVERIFY(!highlights.isEmpty());
     const QRegularExpression pattern = TFindRow::Pattern(text);
     for (const QTextEdit::ExtraSelection &highlight : highlights)
-        QVERIFY2(pattern.match(highlight.cursor.selectedText()).capturedLength() == highlight.cursor.selectedText().size(),
-                 qPrintable(highlight.cursor.selectedText()));
+        QVERIFY2(pattern.match(highlight.cursor.selectedText()).capturedLength()
+                == highlight.cursor.selectedText().size(),
+            qPrintable(highlight.cursor.selectedText()));
     if (count.endsWith(QLatin1String("из 3")))
         QCOMPARE(highlights.size(), 3);
     QVERIFY(highlights.size() <= TFindRow::MatchLimit);
@@ -194,24 +234,34 @@ void FindTest::stepsThroughTheMatchesBothWays_data()
     const int first = int(boss.indexOf(QStringLiteral("Босс")));
     const int second = int(boss.indexOf(QStringLiteral("босс побеждён")));
     const int third = int(boss.indexOf(QStringLiteral("БОСС")));
-    QTest::newRow("Enter goes to the next") << "boss.txt" << "босс" << QStringList{"Enter"} << "босс" << second << "2 из 3";
-    QTest::newRow("F3 goes to the next") << "boss.txt" << "босс" << QStringList{"F3"} << "босс" << second << "2 из 3";
-    QTest::newRow("the Next button") << "boss.txt" << "босс" << QStringList{"next"} << "босс" << second << "2 из 3";
-    QTest::newRow("after the last comes the first") << "boss.txt" << "босс" << QStringList{"Enter", "Enter", "Enter"} << "Босс"
-                                                    << first << "1 из 3";
+    QTest::newRow("Enter goes to the next") << "boss.txt"
+                                            << "босс" << QStringList{"Enter"} << "босс" << second << "2 из 3";
+    QTest::newRow("F3 goes to the next") << "boss.txt"
+                                         << "босс" << QStringList{"F3"} << "босс" << second << "2 из 3";
+    QTest::newRow("the Next button") << "boss.txt"
+                                     << "босс" << QStringList{"next"} << "босс" << second << "2 из 3";
+    QTest::newRow("after the last comes the first")
+        << "boss.txt"
+        << "босс" << QStringList{"Enter", "Enter", "Enter"} << "Босс" << first << "1 из 3";
     QTest::newRow("Shift+Enter before the first goes to the last")
-        << "boss.txt" << "босс" << QStringList{"Shift+Enter"} << "БОСС" << third << "3 из 3";
-    QTest::newRow("Shift+F3 goes back") << "boss.txt" << "босс" << QStringList{"Enter", "Enter", "Shift+F3"} << "босс" << second
+        << "boss.txt"
+        << "босс" << QStringList{"Shift+Enter"} << "БОСС" << third << "3 из 3";
+    QTest::newRow("Shift+F3 goes back") << "boss.txt"
+                                        << "босс" << QStringList{"Enter", "Enter", "Shift+F3"} << "босс" << second
                                         << "2 из 3";
-    QTest::newRow("the Back button") << "boss.txt" << "босс" << QStringList{"previous"} << "БОСС" << third << "3 из 3";
+    QTest::newRow("the Back button") << "boss.txt"
+                                     << "босс" << QStringList{"previous"} << "БОСС" << third << "3 из 3";
     QTest::newRow("overlapping text: back visits what next visits")
-        << "aaaa.txt" << "аа" << QStringList{"Shift+Enter"} << "аа" << 2 << "2 из 2";
-    QTest::newRow("overlapping text: round the end") << "aaaa.txt" << "аа" << QStringList{"Enter", "Enter"} << "аа" << 0
-                                                     << "1 из 2";
-    QTest::newRow("a single match stays") << "other.txt" << "босс" << QStringList{"Enter", "Shift+Enter"} << "Босс"
+        << "aaaa.txt"
+        << "аа" << QStringList{"Shift+Enter"} << "аа" << 2 << "2 из 2";
+    QTest::newRow("overlapping text: round the end") << "aaaa.txt"
+                                                     << "аа" << QStringList{"Enter", "Enter"} << "аа" << 0 << "1 из 2";
+    QTest::newRow("a single match stays") << "other.txt"
+                                          << "босс" << QStringList{"Enter", "Shift+Enter"} << "Босс"
                                           << int(QStringLiteral("Другой текст. ").size()) << "1 из 1";
     // Typing "дракон", the viewer stayed where "д" was found.
-    QTest::newRow("nothing to step to") << "boss.txt" << "дракон" << QStringList{"Enter", "Shift+F3"} << ""
+    QTest::newRow("nothing to step to") << "boss.txt"
+                                        << "дракон" << QStringList{"Enter", "Shift+F3"} << ""
                                         << int(boss.indexOf(QStringLiteral("д"))) << "Не найдено";
 }
 
@@ -292,15 +342,24 @@ void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
     QTest::addColumn<QString>("searchText"); // afterwards
     QTest::addColumn<int>("lines");          // listed afterwards
     // Before each row: the search field holds "boss", not yet searched; five lines are listed.
-    QTest::newRow("Esc in the find field closes the row only") << "FindEdit" << "Esc" << false << false << "boss" << 5;
-    QTest::newRow("Enter in the find field never searches") << "FindEdit" << "Enter" << false << true << "boss" << 5;
-    QTest::newRow("Esc in the list still clears") << "ListBox1" << "Esc" << false << true << "" << 5;
-    QTest::newRow("Esc in the viewer still clears") << "Memo1" << "Esc" << false << true << "" << 5;
-    QTest::newRow("Esc on the row's button still clears") << "FindNext" << "Esc" << false << true << "" << 5;
-    QTest::newRow("Enter in the search field still searches") << "Edit1" << "Enter" << false << true << "boss" << 1;
-    QTest::newRow("Enter in the list still searches") << "ListBox1" << "Enter" << false << true << "boss" << 1;
-    QTest::newRow("zoomed: Esc in the list still clears") << "ListBox1" << "Esc" << true << true << "" << 5;
-    QTest::newRow("zoomed: Enter in the search field still searches") << "Edit1" << "Enter" << true << true << "boss" << 1;
+    QTest::newRow("Esc in the find field closes the row only") << "FindEdit"
+                                                               << "Esc" << false << false << "boss" << 5;
+    QTest::newRow("Enter in the find field never searches") << "FindEdit"
+                                                            << "Enter" << false << true << "boss" << 5;
+    QTest::newRow("Esc in the list still clears") << "ListBox1"
+                                                  << "Esc" << false << true << "" << 5;
+    QTest::newRow("Esc in the viewer still clears") << "Memo1"
+                                                    << "Esc" << false << true << "" << 5;
+    QTest::newRow("Esc on the row's button still clears") << "FindNext"
+                                                          << "Esc" << false << true << "" << 5;
+    QTest::newRow("Enter in the search field still searches") << "Edit1"
+                                                              << "Enter" << false << true << "boss" << 1;
+    QTest::newRow("Enter in the list still searches") << "ListBox1"
+                                                      << "Enter" << false << true << "boss" << 1;
+    QTest::newRow("zoomed: Esc in the list still clears") << "ListBox1"
+                                                          << "Esc" << true << true << "" << 5;
+    QTest::newRow("zoomed: Enter in the search field still searches") << "Edit1"
+                                                                      << "Enter" << true << true << "boss" << 1;
 }
 
 void FindTest::enterAndEscKeepTheirMeaningOutsideTheField()
@@ -375,7 +434,8 @@ void FindTest::zoomStepsWithinItsLimits_data()
     QTest::newRow("Ctrl+minus") << "Memo1" << QStringList{"Ctrl+-"} << 90 << 10;
     QTest::newRow("with the focus in the search field") << "Edit1" << QStringList{"Ctrl++", "Ctrl++"} << 125 << 14;
     QTest::newRow("with the focus in the list") << "ListBox1" << QStringList{"Ctrl+-"} << 90 << 10;
-    QTest::newRow("Ctrl+0 back to the layout's size") << "Memo1" << QStringList{"Ctrl++", "Ctrl++", "Ctrl+0"} << 100 << 11;
+    QTest::newRow("Ctrl+0 back to the layout's size")
+        << "Memo1" << QStringList{"Ctrl++", "Ctrl++", "Ctrl+0"} << 100 << 11;
     QTest::newRow("no bigger than 400%") << "Memo1" << QStringList(20, "Ctrl++") << 400 << 44;
     QTest::newRow("no smaller than 50%") << "Memo1" << QStringList(20, "Ctrl+-") << 50 << 6;
     QTest::newRow("Ctrl+wheel away zooms in") << "Memo1" << QStringList{"wheel 120"} << 110 << 12;
@@ -439,7 +499,8 @@ void FindTest::zoomedTextStillWrapsAndIsCentred()
     const QTextLine shortLine = Form1->Memo1->document()->firstBlock().layout()->lineAt(0);
     const qreal left = shortLine.naturalTextRect().left();
     const qreal right = shortLine.width() - shortLine.naturalTextRect().right();
-    QVERIFY2(left > 100 && qAbs(left - right) < 30, qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
+    QVERIFY2(left > 100 && qAbs(left - right) < 30,
+        qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
 }
 
 void FindTest::fontChangedAfterTheLayoutIsBuiltStays()

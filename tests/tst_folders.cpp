@@ -31,18 +31,21 @@ void FoldersTest::listsEveryNameSortedAsTheCatalogueExpects_data()
 {
     QTest::addColumn<QByteArray>("tree");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("Latin ignoring case, ties by code points, '_' after letters")
-        << QByteArray("d/|d/b.txt|d/a.txt|d/A.txt|d/_x|d/Z") << QStringList{".", "..", "A.txt", "a.txt", "b.txt", "Z", "_x"};
-    QTest::newRow("Cyrillic ignoring case")
-        << QByteArray("d/|d/яблоко|d/Арбуз|d/ель|d/Ёж|d/ёж") << QStringList{".", "..", "Ёж", "ёж", "Арбуз", "ель", "яблоко"};
+    QTest::newRow("Latin ignoring case, ties by code points, '_' after letters") << QByteArray(
+        "d/|d/b.txt|d/a.txt|d/A.txt|d/_x|d/Z") << QStringList{".", "..", "A.txt", "a.txt", "b.txt", "Z", "_x"};
+    QTest::newRow("Cyrillic ignoring case") << QByteArray("d/|d/яблоко|d/Арбуз|d/ель|d/Ёж|d/ёж")
+                                            << QStringList{".", "..", "Ёж", "ёж", "Арбуз", "ель", "яблоко"};
     QTest::newRow("code points, not UTF-16 units: a surrogate pair after U+E000 and U+FF21")
-        << QByteArray("d/|d/\xF0\x9D\x94\xB8|d/\xEE\x80\x80|d/\xEF\xBC\xA1") << QStringList{".", "..", "\uE000", "\uFF21", "\U0001D538"};
+        << QByteArray("d/|d/\xF0\x9D\x94\xB8|d/\xEE\x80\x80|d/\xEF\xBC\xA1")
+        << QStringList{".", "..", "\uE000", "\uFF21", "\U0001D538"};
     QTest::newRow("one name the start of another, at and around four characters")
         << QByteArray("d/|d/abcde|d/abcd|d/ABCD|d/abc|d/abcdefgh|d/abcdefghi|d/abcdefgH")
         << QStringList{".", "..", "abc", "ABCD", "abcd", "abcde", "abcdefgH", "abcdefgh", "abcdefghi"};
     QTest::newRow("a long shared start, told apart late or by case alone")
-        << QByteArray("d/|d/Walkthrough part 0002.txt|d/walkthrough part 0001.txt|d/Walkthrough part 0001.txt|d/Walkthrough part 0001.TXT")
-        << QStringList{".", "..", "Walkthrough part 0001.TXT", "Walkthrough part 0001.txt", "walkthrough part 0001.txt", "Walkthrough part 0002.txt"};
+        << QByteArray("d/|d/Walkthrough part 0002.txt|d/walkthrough part 0001.txt|d/Walkthrough part "
+                      "0001.txt|d/Walkthrough part 0001.TXT")
+        << QStringList{".", "..", "Walkthrough part 0001.TXT", "Walkthrough part 0001.txt", "walkthrough part 0001.txt",
+               "Walkthrough part 0002.txt"};
     QTest::newRow("folders and files together")
         << QByteArray("d/|d/Quests/|d/readme.txt|d/RPG/") << QStringList{".", "..", "Quests", "readme.txt", "RPG"};
 }

@@ -58,18 +58,27 @@ void HostileTest::strangeEntriesAreListedAsTheyAre_data()
     QTest::addColumn<QStringList>("listed"); // what the list shows besides the ordinary walkthrough
 
     const QByteArray longName(255, 'w');
-    QTest::newRow("a section that is a link loop") << QByteArray("link:loop") << QByteArray("loop") << QStringList{"loop"};
+    QTest::newRow("a section that is a link loop")
+        << QByteArray("link:loop") << QByteArray("loop") << QStringList{"loop"};
     QTest::newRow("a dangling link") << QByteArray("link:nowhere") << QByteArray("dangling") << QStringList{"dangling"};
-    QTest::newRow("a FIFO in the catalogue is listed, never opened") << QByteArray("fifo") << QByteArray("pipe") << QStringList{"pipe"};
-    QTest::newRow("a device node in the catalogue") << QByteArray("device") << QByteArray("nulldev") << QStringList{"nulldev"};
-    QTest::newRow("a name with a newline") << QByteArray("walk") << QByteArray("new\nline.txt") << QStringList{"new\nline.txt"};
-    QTest::newRow("a name with a tab") << QByteArray("walk") << QByteArray("tab\there.txt") << QStringList{"tab\there.txt"};
-    QTest::newRow("a name with markup") << QByteArray("walk") << QByteArray("<b>markup<b>.txt") << QStringList{"<b>markup<b>.txt"};
-    QTest::newRow("a name of 255 bytes") << QByteArray("walk") << longName << QStringList{QString::fromLatin1(longName)};
-    QTest::newRow("a lone 0xFF byte with others") << QByteArray("walk") << QByteArray("\xFF\xFF\xFF") << QStringList{"яяя"};
-    QTest::newRow("bytes that are not UTF-8") << QByteArray("walk") << QByteArray("bad\xC3(.txt") << QStringList{"badГ(.txt"};
-    QTest::newRow("C1 bytes that are not UTF-8") << QByteArray("walk") << QByteArray("\x80\x81\x98.txt")
-                                                 << QStringList{QStringLiteral("ЂЃ\u0098.txt")};
+    QTest::newRow("a FIFO in the catalogue is listed, never opened")
+        << QByteArray("fifo") << QByteArray("pipe") << QStringList{"pipe"};
+    QTest::newRow("a device node in the catalogue")
+        << QByteArray("device") << QByteArray("nulldev") << QStringList{"nulldev"};
+    QTest::newRow("a name with a newline")
+        << QByteArray("walk") << QByteArray("new\nline.txt") << QStringList{"new\nline.txt"};
+    QTest::newRow("a name with a tab") << QByteArray("walk") << QByteArray("tab\there.txt")
+                                       << QStringList{"tab\there.txt"};
+    QTest::newRow("a name with markup") << QByteArray("walk") << QByteArray("<b>markup<b>.txt")
+                                        << QStringList{"<b>markup<b>.txt"};
+    QTest::newRow("a name of 255 bytes") << QByteArray("walk") << longName
+                                         << QStringList{QString::fromLatin1(longName)};
+    QTest::newRow("a lone 0xFF byte with others")
+        << QByteArray("walk") << QByteArray("\xFF\xFF\xFF") << QStringList{"яяя"};
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("walk") << QByteArray("bad\xC3(.txt") << QStringList{"badГ(.txt"};
+    QTest::newRow("C1 bytes that are not UTF-8")
+        << QByteArray("walk") << QByteArray("\x80\x81\x98.txt") << QStringList{QStringLiteral("ЂЃ\u0098.txt")};
 }
 
 void HostileTest::strangeEntriesAreListedAsTheyAre()

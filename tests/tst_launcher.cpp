@@ -16,7 +16,8 @@ const QString Sample = QStringLiteral("sample");
 QString Marker(const QString &folder)
 {
     QString name = folder;
-    return QStringLiteral("Прохождение ") + name.replace(QLatin1Char('/'), QStringLiteral("·")) + QStringLiteral(".txt");
+    return QStringLiteral("Прохождение ") + name.replace(QLatin1Char('/'), QStringLiteral("·"))
+        + QStringLiteral(".txt");
 }
 
 bool MakeFile(const QString &path, const QByteArray &content = QByteArray())
@@ -47,8 +48,8 @@ void LauncherTest::initTestCase()
     const QString prefix = work_.filePath(QStringLiteral("пре фикс"));
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(KESTRUNE_BINARY_DIR),
-                                            QStringLiteral("--prefix"), prefix});
+    install.start(QStringLiteral("cmake"),
+        {QStringLiteral("--install"), QStringLiteral(KESTRUNE_BINARY_DIR), QStringLiteral("--prefix"), prefix});
     QVERIFY(install.waitForFinished(120000));
     QVERIFY2(install.exitCode() == 0, install.readAll().constData());
     trees_.insert(QStringLiteral("install"), prefix);
@@ -56,7 +57,7 @@ void LauncherTest::initTestCase()
     // Unpacked by the deb_package test, which ctest runs first.
     const QString deb = QStringLiteral(KESTRUNE_DEB_ROOT "/usr");
     QVERIFY2(QFileInfo(deb + QLatin1Char('/') + Launcher).isExecutable(),
-             "the package's tree is missing: run the deb_package test first");
+        "the package's tree is missing: run the deb_package test first");
     trees_.insert(QStringLiteral("deb"), deb);
 #endif
 }
@@ -67,11 +68,11 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
     QTest::addColumn<QString>("tree");
     QTest::addColumn<QStringList>("catalogues"); // folders that get files/Раздел/<marker>
     QTest::addColumn<QStringList>("plainFiles");
-    QTest::addColumn<QStringList>("links");      // "link=target"
-    QTest::addColumn<QString>("dataHome");       // XDG_DATA_HOME; empty: unset
-    QTest::addColumn<QString>("workingDir");     // where the launcher is started
+    QTest::addColumn<QStringList>("links");  // "link=target"
+    QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME; empty: unset
+    QTest::addColumn<QString>("workingDir"); // where the launcher is started
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("expected");       // the folder whose catalogue is listed, or Sample
+    QTest::addColumn<QString>("expected"); // the folder whose catalogue is listed, or Sample
 
     const QString user = QStringLiteral(".local/share/kestrune-solutions");
     const QString own = QStringLiteral("Мои прохождения");
@@ -86,33 +87,32 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
     const QList<Row> rows = {
         {"nothing given, no user catalogue: the sample", {}, {}, {}, {}, {}, {}, Sample},
         {"nothing given: the user catalogue", {user}, {}, {}, {}, {}, {}, user},
-        {"nothing given: the catalogue in XDG_DATA_HOME",
-         {QStringLiteral("Данные/kestrune-solutions"), user}, {}, {}, QStringLiteral("<home>/Данные"), {}, {},
-         QStringLiteral("Данные/kestrune-solutions")},
+        {"nothing given: the catalogue in XDG_DATA_HOME", {QStringLiteral("Данные/kestrune-solutions"), user}, {}, {},
+            QStringLiteral("<home>/Данные"), {}, {}, QStringLiteral("Данные/kestrune-solutions")},
         {"XDG_DATA_HOME without a catalogue: the sample", {user}, {}, {}, QStringLiteral("<home>/Данные"), {}, {},
-         Sample},
+            Sample},
         {"a relative XDG_DATA_HOME is ignored", {QStringLiteral("rel/kestrune-solutions"), user}, {}, {},
-         QStringLiteral("rel"), {}, {}, user},
+            QStringLiteral("rel"), {}, {}, user},
         {"a user catalogue whose files is a file: the sample", {}, {user + QStringLiteral("/files")}, {}, {}, {}, {},
-         Sample},
+            Sample},
         {"a folder holding files", {own, user}, {}, {}, {}, {}, {QStringLiteral("<home>/") + own}, own},
         {"a files folder: its parent", {own, user}, {}, {}, {}, {}, {QStringLiteral("<home>/") + own + "/files"}, own},
         {"a files folder with a trailing slash", {own}, {}, {}, {}, {}, {QStringLiteral("<home>/") + own + "/files/"},
-         own},
+            own},
         {"a link to a files folder: the real folder's parent", {own, user}, {},
-         {QStringLiteral("ярлык=") + own + "/files"}, {}, {}, {QStringLiteral("<home>/ярлык")}, own},
+            {QStringLiteral("ярлык=") + own + "/files"}, {}, {}, {QStringLiteral("<home>/ярлык")}, own},
         {"quotes, dollars, backquotes, a backslash and a percent sign", {odd, user}, {}, {}, {}, {},
-         {QStringLiteral("<home>/") + odd}, odd},
+            {QStringLiteral("<home>/") + odd}, odd},
         {"a relative name with a leading dash", {QStringLiteral("-n каталог"), user}, {}, {}, {}, QStringLiteral("."),
-         {QStringLiteral("-n каталог")}, QStringLiteral("-n каталог")},
+            {QStringLiteral("-n каталог")}, QStringLiteral("-n каталог")},
         {"a folder named -", {QStringLiteral("-"), user}, {}, {}, {}, QStringLiteral("."), {QStringLiteral("-")},
-         QStringLiteral("-")},
+            QStringLiteral("-")},
         {"a relative files folder under a leading dash", {QStringLiteral("-e")}, {}, {}, {}, QStringLiteral("."),
-         {QStringLiteral("-e/files")}, QStringLiteral("-e")},
+            {QStringLiteral("-e/files")}, QStringLiteral("-e")},
         {"a file given: the user catalogue", {user}, {QStringLiteral("заметка.txt")}, {}, {}, {},
-         {QStringLiteral("<home>/заметка.txt")}, user},
+            {QStringLiteral("<home>/заметка.txt")}, user},
         {"a file given, no user catalogue: the sample", {}, {QStringLiteral("заметка.txt")}, {}, {}, {},
-         {QStringLiteral("<home>/заметка.txt")}, Sample},
+            {QStringLiteral("<home>/заметка.txt")}, Sample},
         {"a folder without files: the user catalogue", {user}, {}, {}, {}, {}, {QStringLiteral("<home>")}, user},
         {"a missing path: the sample", {}, {}, {}, {}, {}, {QStringLiteral("<home>/нет такой")}, Sample},
         {"an empty argument: the user catalogue", {user}, {}, {}, {}, {}, {QString()}, user},

@@ -5,9 +5,9 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFontInfo>
 #include <QProxyStyle>
 #include <QToolButton>
 #include <QtTest>
@@ -24,7 +24,12 @@ class MainWindowTest : public ProgramTest {
     Q_OBJECT
 
 public:
-    MainWindowTest() : ProgramTest("files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/RTS/Башни.txt", true) {}
+    MainWindowTest()
+        : ProgramTest("files/|files/RPG/|files/RPG/Рыцарь.txt=knight|files/RPG/Маяк.txt=lighthouse|files/RTS/|files/"
+                      "RTS/Башни.txt",
+            true)
+    {
+    }
 
 private slots:
     void menuBarsOverflowButtonKeepsItsPicture();
@@ -113,8 +118,8 @@ void MainWindowTest::viewerStartsWithTheWelcomeText()
     expected << QStringLiteral("Kestrune Solutions") << QString() << QStringLiteral("kestrune.example");
     for (int i = 0; i < 6; ++i)
         expected << QString();
-    expected << QStringLiteral("Kestrune Solutions - это сборник прохождений java-игр.") << QString() << QString() << QString()
-             << QStringLiteral("В данной версии в базе 57 прохождений java-игр.");
+    expected << QStringLiteral("Kestrune Solutions - это сборник прохождений java-игр.") << QString() << QString()
+             << QString() << QStringLiteral("В данной версии в базе 57 прохождений java-игр.");
     QCOMPARE(form.Memo1->toPlainText().split(QLatin1Char('\n')), expected);
 }
 
@@ -147,8 +152,8 @@ void MainWindowTest::menuHasItsCaptionsInOrder()
         for (QAction *item : top->menu()->actions())
             menu << QStringLiteral("  ") + (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
-    const QStringList expected{"Файл", "  Свернуть", "  Выход", "Справка", "  Сайт программы", "  -",
-                               "  Благодарности", "  -", "  Внимание!", "  История версий", "  -", "  О программе"};
+    const QStringList expected{"Файл", "  Свернуть", "  Выход", "Справка", "  Сайт программы", "  -", "  Благодарности",
+        "  -", "  Внимание!", "  История версий", "  -", "  О программе"};
     QCOMPARE(menu, expected);
 }
 
@@ -231,10 +236,14 @@ void MainWindowTest::helpItemsShowTheirDialogsModally_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("Благодарности") << "N9" << "TForm5";
-    QTest::newRow("Внимание!") << "N7" << "TForm2";
-    QTest::newRow("История версий") << "N8" << "TForm3";
-    QTest::newRow("О программе") << "N5" << "TForm4";
+    QTest::newRow("Благодарности") << "N9"
+                                   << "TForm5";
+    QTest::newRow("Внимание!") << "N7"
+                               << "TForm2";
+    QTest::newRow("История версий") << "N8"
+                                    << "TForm3";
+    QTest::newRow("О программе") << "N5"
+                                 << "TForm4";
 }
 
 void MainWindowTest::helpItemsShowTheirDialogsModally()
@@ -268,7 +277,8 @@ void MainWindowTest::bindingThatNamesNoHandlerIsAnError()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Layout error: .*NoSuchHandler")));
     QVERIFY_THROWS_EXCEPTION(vcl::Exception, BadForm("OnClick", "NoSuchHandler"));
     // A button has no change event.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Layout error: Button1 has no event OnChange")));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("Layout error: Button1 has no event OnChange")));
     QVERIFY_THROWS_EXCEPTION(vcl::Exception, BadForm("OnChange", "deleteLater"));
 }
 
@@ -312,11 +322,10 @@ void MainWindowTest::menuBarsOverflowButtonKeepsItsPicture()
     auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
     QVERIFY(style);
     const QIcon expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr,
-                                                            Form1->menuBar());
+        Form1->menuBar());
     QCOMPARE(overflow->icon().pixmap(16).toImage(), expected.pixmap(16).toImage());
     QVERIFY(!overflow->icon().pixmap(16).isNull());
 }
 
 QTEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"
-

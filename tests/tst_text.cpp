@@ -38,29 +38,48 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("a UTF-8 byte-order mark is dropped") << ("\xEF\xBB\xBF" + game) << QStringLiteral("Игра");
     QTest::newRow("a UTF-8 mark is dropped before Windows-1251 bytes too")
         << ("\xEF\xBB\xBF" + game1251) << QStringLiteral("Игра");
-    QTest::newRow("only the first UTF-8 mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << QStringLiteral("\uFEFFa");
-    QTest::newRow("a mark inside UTF-8 text is kept") << QByteArray("\xEF\xB3\xBF\xEF\xBB\xBF" "a") << QStringLiteral("\uFCFF\uFEFFa");
-    QTest::newRow("only the first UTF-16 mark is dropped") << QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6) << QStringLiteral("\uFEFFa");
+    QTest::newRow("only the first UTF-8 mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                        "a")
+                                                          << QStringLiteral("\uFEFFa");
+    QTest::newRow("a mark inside UTF-8 text is kept") << QByteArray("\xEF\xB3\xBF\xEF\xBB\xBF"
+                                                                    "a")
+                                                      << QStringLiteral("\uFCFF\uFEFFa");
+    QTest::newRow("only the first UTF-16 mark is dropped") << QByteArray("\xFF\xFE\xFF\xFE"
+                                                                         "a\0",
+        6) << QStringLiteral("\uFEFFa");
     QTest::newRow("UTF-16LE with its mark") << QByteArray("\xFF\xFE\x18\x04\x33\x04", 6) << QStringLiteral("Иг");
     QTest::newRow("UTF-16BE with its mark") << QByteArray("\xFE\xFF\x04\x18\x04\x33", 6) << QStringLiteral("Иг");
-    QTest::newRow("UTF-16 ends at U+0000") << QByteArray("\xFF\xFE" "A\0\0\0B\0", 8) << QStringLiteral("A");
-    QTest::newRow("an odd last UTF-16 byte is shown, not dropped") << QByteArray("\xFF\xFE" "A\0B", 5) << QStringLiteral("A\uFFFD");
-    QTest::newRow("a UTF-16 mark and one odd byte") << QByteArray("\xFF\xFE" "A") << QStringLiteral("\uFFFD");
+    QTest::newRow("UTF-16 ends at U+0000") << QByteArray("\xFF\xFE"
+                                                         "A\0\0\0B\0",
+        8) << QStringLiteral("A");
+    QTest::newRow("an odd last UTF-16 byte is shown, not dropped") << QByteArray("\xFF\xFE"
+                                                                                 "A\0B",
+        5) << QStringLiteral("A\uFFFD");
+    QTest::newRow("a UTF-16 mark and one odd byte") << QByteArray("\xFF\xFE"
+                                                                  "A")
+                                                    << QStringLiteral("\uFFFD");
     QTest::newRow("a UTF-16 mark alone") << QByteArray("\xFF\xFE") << QString();
-    QTest::newRow("UTF-16: zero bytes that straddle two units are no end")
-        << QByteArray("\xFF\xFE" "A\0\0\x42" "C\0\0\0D\0", 12) << QStringLiteral("A\u4200C");
-    QTest::newRow("UTF-16 keeps NUL bytes that are half a unit") << QByteArray("\xFE\xFF\x04\x00\x00\x41", 6)
-                                                                  << QStringLiteral("\u0400A");
+    QTest::newRow("UTF-16: zero bytes that straddle two units are no end") << QByteArray("\xFF\xFE"
+                                                                                         "A\0\0\x42"
+                                                                                         "C\0\0\0D\0",
+        12) << QStringLiteral("A\u4200C");
+    QTest::newRow("UTF-16 keeps NUL bytes that are half a unit")
+        << QByteArray("\xFE\xFF\x04\x00\x00\x41", 6) << QStringLiteral("\u0400A");
     QTest::newRow("the text ends at the first NUL") << QByteArray("ab\0cd", 5) << QStringLiteral("ab");
     QTest::newRow("a NUL first gives no text") << QByteArray("\0abc", 4) << QString();
-    QTest::newRow("bytes after a NUL do not change the encoding") << (game + QByteArray("\0\xFF", 2)) << QStringLiteral("Игра");
+    QTest::newRow("bytes after a NUL do not change the encoding")
+        << (game + QByteArray("\0\xFF", 2)) << QStringLiteral("Игра");
     QTest::newRow("an overlong form is not UTF-8") << QByteArray("\xC0\xAF") << QStringLiteral("АЇ");
     QTest::newRow("an encoded surrogate is not UTF-8") << QByteArray("\xED\xA0\x80") << QStringLiteral("н\u00A0\u0402");
-    QTest::newRow("a sequence cut at the end is not UTF-8") << (game + "\xD0") << QStringLiteral("Р\u0098Р\u0456С\u0402Р\u00B0Р");
-    QTest::newRow("a four-byte UTF-8 character is UTF-8") << QByteArray("\xF0\x9F\x8E\xAE") << QString::fromUtf8("\xF0\x9F\x8E\xAE");
+    QTest::newRow("a sequence cut at the end is not UTF-8")
+        << (game + "\xD0") << QStringLiteral("Р\u0098Р\u0456С\u0402Р\u00B0Р");
+    QTest::newRow("a four-byte UTF-8 character is UTF-8")
+        << QByteArray("\xF0\x9F\x8E\xAE") << QString::fromUtf8("\xF0\x9F\x8E\xAE");
     QTest::newRow("UTF-8 sequences across every chunk boundary")
-        << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка").toUtf8() << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка");
-    QTest::newRow("above U+10FFFF is not UTF-8") << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("ф\u0452\u0402\u0402");
+        << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка").toUtf8()
+        << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка");
+    QTest::newRow("above U+10FFFF is not UTF-8")
+        << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("ф\u0452\u0402\u0402");
 }
 
 void TextTest::decodesByTheOneRule()
@@ -83,9 +102,13 @@ void TextTest::readingStopsWhereTheTextEnds_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QString>("text");
     QTest::newRow("8-bit text at the first NUL byte") << QByteArray("Walkthrough") << QStringLiteral("Walkthrough");
-    QTest::newRow("UTF-16LE at the first U+0000") << QByteArray("\xFF\xFE" "A\0", 4) << QStringLiteral("A");
+    QTest::newRow("UTF-16LE at the first U+0000") << QByteArray("\xFF\xFE"
+                                                                "A\0",
+        4) << QStringLiteral("A");
     QTest::newRow("UTF-16BE at the first U+0000") << QByteArray("\xFE\xFF\0A", 4) << QStringLiteral("A");
-    QTest::newRow("UTF-16 with an odd byte before the hole") << QByteArray("\xFF\xFE" "A\0B", 5) << QStringLiteral("AB");
+    QTest::newRow("UTF-16 with an odd byte before the hole") << QByteArray("\xFF\xFE"
+                                                                           "A\0B",
+        5) << QStringLiteral("AB");
 }
 
 // A gigabyte of zeros behind the text, as in a sparse file, is never read.
@@ -126,7 +149,7 @@ private:
 
 void TextTest::textIsDecodedFromTheBytesReadOnce()
 {
-    const QByteArray utf8 = QStringLiteral("Глава").toUtf8();          // 10 bytes
+    const QByteArray utf8 = QStringLiteral("Глава").toUtf8();         // 10 bytes
     const QByteArray cp1251("\xC3\xEB\xE0\xE2\xE0 \xC3\xEB\xE0\xE2"); // "Глава Глав", 10 bytes
     for (const qsizetype chunk : {4, 64}) {
         RewrittenSource toWindows(utf8, cp1251);
@@ -144,7 +167,9 @@ void TextTest::namesAreNeverUtf16_data()
         << QByteArray("\xFF\xFE\xC8\xE3\xF0\xE0.txt") << QStringLiteral("яюИгра.txt");
     QTest::newRow("Windows-1251 \"юя\" before a Windows-1251 name")
         << QByteArray("\xFE\xFF\xC8\xE3\xF0\xE0.txt") << QStringLiteral("юяИгра.txt");
-    QTest::newRow("\"яю\" and Latin letters") << QByteArray("\xFF\xFE" "AB") << QStringLiteral("яюAB");
+    QTest::newRow("\"яю\" and Latin letters") << QByteArray("\xFF\xFE"
+                                                            "AB")
+                                              << QStringLiteral("яюAB");
 }
 
 void TextTest::namesAreNeverUtf16()
@@ -187,15 +212,24 @@ void TextTest::errorBoxEndsWithAFullStopWhereOneIsMissing_data()
     // A stop is added after any last character that sorts after ".".
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a Latin letter") << "Cannot open file x" << "Cannot open file x.";
-    QTest::newRow("a Cyrillic letter") << "Невозможно открыть" << "Невозможно открыть.";
-    QTest::newRow("a digit") << "Error 42" << "Error 42.";
-    QTest::newRow("a slash sorts after the stop") << "files/" << "files/.";
-    QTest::newRow("a full stop already") << "Done." << "Done.";
-    QTest::newRow("an exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("a space") << "Trailing " << "Trailing ";
-    QTest::newRow("a comma") << "one," << "one,";
-    QTest::newRow("the empty message stays empty") << "" << "";
+    QTest::newRow("a Latin letter") << "Cannot open file x"
+                                    << "Cannot open file x.";
+    QTest::newRow("a Cyrillic letter") << "Невозможно открыть"
+                                       << "Невозможно открыть.";
+    QTest::newRow("a digit") << "Error 42"
+                             << "Error 42.";
+    QTest::newRow("a slash sorts after the stop") << "files/"
+                                                  << "files/.";
+    QTest::newRow("a full stop already") << "Done."
+                                         << "Done.";
+    QTest::newRow("an exclamation mark") << "Stop!"
+                                         << "Stop!";
+    QTest::newRow("a space") << "Trailing "
+                             << "Trailing ";
+    QTest::newRow("a comma") << "one,"
+                             << "one,";
+    QTest::newRow("the empty message stays empty") << ""
+                                                   << "";
 }
 
 void TextTest::errorBoxEndsWithAFullStopWhereOneIsMissing()

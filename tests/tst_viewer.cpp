@@ -11,11 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
+#include <cstdio>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -130,10 +130,11 @@ void ViewerTest::showsTheWalkthroughLineByLine_data()
         << QStringList{QStringLiteral("Прохождение"), QStringLiteral("Уровень 1")};
     QTest::newRow("UTF-8 Russian") << QStringLiteral("Прохождение\nУровень 1").toUtf8()
                                    << QStringList{QStringLiteral("Прохождение"), QStringLiteral("Уровень 1")};
-    QTest::newRow("UTF-8 with a byte-order mark") << ("\xEF\xBB\xBF" + QStringLiteral("Ёлка\n").toUtf8())
-                                                  << QStringList{QStringLiteral("Ёлка")};
-    QTest::newRow("UTF-16LE with a byte-order mark") << QByteArray("\xFF\xFE\x01\x04\r\0\n\0" "a\0", 10)
-                                                     << QStringList{QStringLiteral("Ё"), QStringLiteral("a")};
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << ("\xEF\xBB\xBF" + QStringLiteral("Ёлка\n").toUtf8()) << QStringList{QStringLiteral("Ёлка")};
+    QTest::newRow("UTF-16LE with a byte-order mark") << QByteArray("\xFF\xFE\x01\x04\r\0\n\0"
+                                                                   "a\0",
+        10) << QStringList{QStringLiteral("Ё"), QStringLiteral("a")};
 }
 
 void ViewerTest::showsTheWalkthroughLineByLine()
@@ -206,7 +207,8 @@ void ViewerTest::wrapsAtWordsUnlessAWordIsTooLong_data()
     QTest::addColumn<bool>("anywhere");
     const QByteArray word(1000, 'x');
     QTest::newRow("ordinary long words") << QByteArray("Достопримечательности Высокопревосходительство "
-                                                       "человеконенавистничество").repeated(20)
+                                                       "человеконенавистничество")
+                                                .repeated(20)
                                          << false;
     QTest::newRow("a word of exactly the limit") << "before " + word + " after" << false;
     QTest::newRow("a word one character over the limit") << "before " + word + "x after" << true;
@@ -226,7 +228,8 @@ void ViewerTest::wrapsAtWordsUnlessAWordIsTooLong()
     Form1->BitBtn2->click();
     ClickLine(0);
     QCOMPARE(Form1->Memo1->toPlainText(), QString::fromUtf8(text) + QLatin1Char('\n'));
-    QCOMPARE(Form1->Memo1->wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(Form1->Memo1->wordWrapMode(),
+        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void ViewerTest::keyThatKeepsTheSelectionDoesNotOpenAgain_data()
@@ -245,7 +248,8 @@ void ViewerTest::keyThatKeepsTheSelectionDoesNotOpenAgain()
     QFETCH(int, start);
     QFETCH(int, key);
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third"));
+    QVERIFY(
+        BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third"));
     Form1->BitBtn2->click();
     ClickLine(start);
     const QString shown = Form1->Memo1->toPlainText();
@@ -275,7 +279,8 @@ void ViewerTest::keyboardSelectionOpensTheLine()
     QFETCH(int, key);
     QFETCH(QString, shown);
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third"));
+    QVERIFY(
+        BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third"));
     Form1->BitBtn2->click();
     ClickLine(start);
     Form1->ListBox1->setFocus();
@@ -299,12 +304,15 @@ void ViewerTest::draggingTheSelectionOpensTheLineItEndsOn()
     QFETCH(int, to);
     QFETCH(QString, shown);
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third|files/Top.txt=top"));
+    QVERIFY(BuildTree(fixture,
+        "files/|files/RPG/|files/RPG/a1.txt=first|files/RPG/a2.txt=second|files/RPG/a3.txt=third|files/Top.txt=top"));
     Form1->BitBtn2->click();
     ClickLine(LineOf("Top.txt"));
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("top\n"));
     QCOMPARE(Form1->ListBox1->Items(), (QStringList{"a1.txt", "a2.txt", "a3.txt", "Top.txt"}));
-    const auto centre = [](int line) { return Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(line, 0)).center(); };
+    const auto centre = [](int line) {
+        return Form1->ListBox1->visualRect(Form1->ListBox1->model()->index(line, 0)).center();
+    };
     QWidget *viewport = Form1->ListBox1->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, centre(from));
     const auto move = [viewport](QPoint to) {
@@ -379,12 +387,15 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("a file gone since the scan") << QByteArray("gone.txt") << "Cannot open file files/RPG//gone.txt.";
     QTest::newRow("a folder inside a section") << QByteArray("Folder") << "Cannot open file files/RPG//Folder.";
-    QTest::newRow("a FIFO, which would block a plain open") << QByteArray("fifo") << "Cannot open file files/RPG//fifo.";
+    QTest::newRow("a FIFO, which would block a plain open")
+        << QByteArray("fifo") << "Cannot open file files/RPG//fifo.";
     QTest::newRow("a link to a device") << QByteArray("null") << "Cannot open file files/RPG//null.";
     QTest::newRow("a link to an endless device") << QByteArray("zero") << "Cannot open file files/RPG//zero.";
     QTest::newRow("a socket") << QByteArray("sock") << "Cannot open file files/RPG//sock.";
-    QTest::newRow("a name with markup is shown literally") << QByteArray("<b>x<b>.txt") << "Cannot open file files/RPG//<b>x<b>.txt.";
-    QTest::newRow("a Windows-1251 name is shown readably") << QByteArray("\xC8\xE3\xF0\xE0") << "Cannot open file files/RPG//Игра.";
+    QTest::newRow("a name with markup is shown literally")
+        << QByteArray("<b>x<b>.txt") << "Cannot open file files/RPG//<b>x<b>.txt.";
+    QTest::newRow("a Windows-1251 name is shown readably")
+        << QByteArray("\xC8\xE3\xF0\xE0") << "Cannot open file files/RPG//Игра.";
 }
 
 void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
@@ -392,7 +403,9 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
     QFETCH(QByteArray, name);
     QFETCH(QString, message);
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/Folder/|files/RPG/gone.txt|files/RPG/<b>x<b>.txt|files/RPG/\xC8\xE3\xF0\xE0"));
+    QVERIFY(BuildTree(fixture,
+        "files/|files/RPG/|files/RPG/aaa.txt=kept|files/RPG/Folder/|files/RPG/gone.txt|files/RPG/<b>x<b>.txt|files/RPG/"
+        "\xC8\xE3\xF0\xE0"));
     QVERIFY(fixture.Fifo("files/RPG/fifo"));
     QVERIFY(fixture.Link("files/RPG/null", "/dev/null"));
     QVERIFY(fixture.Link("files/RPG/zero", "/dev/zero"));
@@ -443,7 +456,8 @@ int ViewerTest::RunChild(const QByteArray &which)
     if (!QTest::qWaitForWindowExposed(Form1))
         return 4;
     // A screen reader's bridge comes up once it has reached the accessibility bus.
-    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
+        && !QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
         std::printf("bridge off\n");
     ClickLine(0);
     if (which == "too big") {
@@ -475,7 +489,7 @@ int ViewerTest::RunChild(const QByteArray &which)
 void ViewerTest::unreadableFileIsRefusedForAnOrdinaryUser()
 {
     QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, "unreadable", true)),
-             QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
+        QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
 }
 
 void ViewerTest::fileTooBigForMemoryIsRefused()
@@ -484,7 +498,7 @@ void ViewerTest::fileTooBigForMemoryIsRefused()
     QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
 #else
     QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, "too big", false)),
-             QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
+        QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\n"));
 #endif
 }
 
@@ -496,7 +510,8 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
     for (const int megabytes : {1, 9, 12, 15, 16, 20, 24, 31, 40})
         QTest::addRow("%d MB, 64 MB of address space left", megabytes) << megabytes << false << QByteArray();
     for (const int megabytes : {1, 9, 16, 24})
-        QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes) << megabytes << true << QByteArray();
+        QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes)
+            << megabytes << true << QByteArray();
     QTest::addRow("1 MB of empty lines, 64 MB left") << 1 << false << QByteArray(" empty lines");
 }
 
@@ -518,24 +533,28 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
             || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
             QSKIP("needs xvfb-run, dbus-run-session and dbus-send");
         // The accessibility bus is started first, as a desktop session does.
-        options.wrapper = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                      QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                                                     "org.a11y.Bus.GetAddress >/dev/null && exec xvfb-run -a \"$@\""),
-                                      QStringLiteral("sh")};
+        options.wrapper = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                           "org.a11y.Bus.GetAddress >/dev/null && exec xvfb-run -a \"$@\""),
+            QStringLiteral("sh")};
         options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         options.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     }
     // What the child reports, without what the accessibility services print.
     QStringList report;
-    const QString output = QString::fromUtf8(RunAgain(ChildCase, ("memory " + QByteArray::number(megabytes) + shape).constData(), options));
+    const QString output = QString::fromUtf8(
+        RunAgain(ChildCase, ("memory " + QByteArray::number(megabytes) + shape).constData(), options));
     for (const QString &line : output.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("bridge ")) || line.startsWith(QLatin1String("box ")) || line.startsWith(QLatin1String("viewer ")))
+        if (line.startsWith(QLatin1String("bridge ")) || line.startsWith(QLatin1String("box "))
+            || line.startsWith(QLatin1String("viewer ")))
             report << line;
     if (screenReader)
         QCOMPARE(report.value(0), QStringLiteral("bridge on"));
     const QString shown = report.mid(screenReader ? 1 : 0).join(QLatin1Char('\n'));
-    QVERIFY2(shown == QLatin1String("viewer whole") || shown == QLatin1String("box Cannot open file files/RPG//locked.txt.\nviewer kept"),
-             qPrintable(output));
+    QVERIFY2(shown == QLatin1String("viewer whole")
+            || shown == QLatin1String("box Cannot open file files/RPG//locked.txt.\nviewer kept"),
+        qPrintable(output));
 #endif
 }
 
@@ -570,8 +589,9 @@ void ViewerTest::longWorkShowsTheBusyCursor()
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/aaa.txt=text|files/RPG/gone.txt"));
     QList<int> during;
     const QMetaObject::Connection scanned = connect(Form1->ListBox1->model(), &QAbstractItemModel::modelReset, this,
-                                                    [&] { during << CursorShape(); });
-    const QMetaObject::Connection shown = connect(Form1->Memo1, &QPlainTextEdit::textChanged, this, [&] { during << CursorShape(); });
+        [&] { during << CursorShape(); });
+    const QMetaObject::Connection shown = connect(Form1->Memo1, &QPlainTextEdit::textChanged, this,
+        [&] { during << CursorShape(); });
     Form1->BitBtn2->click();
     QVERIFY(!during.isEmpty());
     QCOMPARE(during.last(), int(Qt::WaitCursor));

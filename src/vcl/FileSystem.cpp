@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -54,7 +54,10 @@ public:
 
 private:
     // Surrogates stay as they are: their pairs then still compare by code point.
-    static char16_t Slow(char16_t unit) { return qToBigEndian(CodePointOrder(QChar::isSurrogate(unit) ? unit : char16_t(QChar::toUpper(unit)))); }
+    static char16_t Slow(char16_t unit)
+    {
+        return qToBigEndian(CodePointOrder(QChar::isSurrogate(unit) ? unit : char16_t(QChar::toUpper(unit))));
+    }
 
     std::array<char16_t, 0x530> table_;
 };
@@ -131,7 +134,8 @@ void TFolderListing::SortKeys(Key *begin, Key *end, qsizetype depth)
 {
     const auto byName = [this](Key *from, Key *to) {
         // Equal keys: the names decide, by code point.
-        std::sort(from, to, [this](const Key &l, const Key &r) { return CompareCodePoints(Name(l.index), Name(r.index)) < 0; });
+        std::sort(from, to,
+            [this](const Key &l, const Key &r) { return CompareCodePoints(Name(l.index), Name(r.index)) < 0; });
     };
     if (end - begin < 2)
         return;

@@ -30,8 +30,14 @@ public:
     void Sort();
 
     qsizetype Count() const { return qsizetype(entries_.size()); }
-    QByteArrayView Bytes(qsizetype i) const { return QByteArrayView(bytes_).sliced(entries_[size_t(i)].bytes, entries_[size_t(i)].bytesLength); }
-    QStringView Name(qsizetype i) const { return QStringView(names_).sliced(entries_[size_t(i)].name, entries_[size_t(i)].nameLength); }
+    QByteArrayView Bytes(qsizetype i) const
+    {
+        return QByteArrayView(bytes_).sliced(entries_[size_t(i)].bytes, entries_[size_t(i)].bytesLength);
+    }
+    QStringView Name(qsizetype i) const
+    {
+        return QStringView(names_).sliced(entries_[size_t(i)].name, entries_[size_t(i)].nameLength);
+    }
 
 private:
     struct Entry {

@@ -136,8 +136,7 @@ void TForm::InitLayout()
     }
 
     if (property("BorderStyle").toString() == QLatin1String("bsToolWindow")) {
-        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     }
     const QVariant alpha = property("AlphaBlendValue");
     if (alpha.isValid())
@@ -192,7 +191,8 @@ void TForm::Connect(QObject *source, const char *event, const QString &handler)
 {
     const int index = metaObject()->indexOfSlot(qPrintable(handler + QLatin1String("()")));
     if (index < 0)
-        RaiseLayoutError(QStringLiteral("%1.%2 names no handler %3").arg(source->objectName(), QLatin1String(event), handler));
+        RaiseLayoutError(
+            QStringLiteral("%1.%2 names no handler %3").arg(source->objectName(), QLatin1String(event), handler));
 
     const auto call = [this, index] { InvokeGuarded(index); };
     const QByteArray name(event);
@@ -297,7 +297,7 @@ void TForm::PlaceOnScreen()
     if (!screen || position.isEmpty())
         return;
     const QRect area = position == QLatin1String("poDesktopCenter") ? screen->virtualGeometry()
-                                                                     : screen->availableGeometry();
+                                                                    : screen->availableGeometry();
     QRect frame = frameGeometry();
     frame.moveCenter(area.center());
     move(frame.topLeft());
@@ -370,8 +370,9 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
         // Where the D-Bus library looks before it would launch a bus of its own; a path where
         // nothing can be, when there is no bus there either.
         const QByteArray socket = runtime + "/bus";
-        qputenv("DBUS_SESSION_BUS_ADDRESS", !runtime.isEmpty() && IsSocket(socket) ? "unix:path=" + socket
-                                                                                     : QByteArray("unix:path=/proc/self/no-session-bus"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+            !runtime.isEmpty() && IsSocket(socket) ? "unix:path=" + socket
+                                                   : QByteArray("unix:path=/proc/self/no-session-bus"));
     }
     TemporaryEnvironment quiet;
     bool filtering = false;

@@ -85,8 +85,7 @@ public:
 
     // Creates a form, makes reference point to it, then fires its creation event. The first
     // form created is the main form: closing it ends the program.
-    template <class T>
-    void CreateForm(T *&reference)
+    template <class T> void CreateForm(T *&reference)
     {
         T *form = new T;
         forms_.push_back(form);
@@ -127,8 +126,7 @@ public:
 };
 
 // Runs body, showing anything it throws in the standard error box.
-template <class Body>
-void Guarded(Body &&body)
+template <class Body> void Guarded(Body &&body)
 {
     try {
         body();

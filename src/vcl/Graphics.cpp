@@ -35,7 +35,8 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
-        const QString key = QStringLiteral("vcl-svg:%1:%2x%3:%4").arg(resource_).arg(size.width()).arg(size.height()).arg(int(mode));
+        const QString key
+            = QStringLiteral("vcl-svg:%1:%2x%3:%4").arg(resource_).arg(size.width()).arg(size.height()).arg(int(mode));
         QPixmap picture;
         if (QPixmapCache::find(key, &picture))
             return picture;
@@ -95,7 +96,8 @@ public:
     {
         if (id == QIconEngine::ScaledPixmapHook) {
             auto *argument = static_cast<QIconEngine::ScaledPixmapArgument *>(data);
-            argument->pixmap = Icon().pixmap(argument->size / argument->scale, argument->scale, argument->mode, argument->state);
+            argument->pixmap = Icon().pixmap(argument->size / argument->scale, argument->scale, argument->mode,
+                argument->state);
             return;
         }
         QIconEngine::virtual_hook(id, data);

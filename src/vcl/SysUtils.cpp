@@ -9,10 +9,7 @@
 
 namespace vcl {
 
-EFOpenError::EFOpenError(const QString &fileName)
-    : Exception(QStringLiteral("Cannot open file %1").arg(fileName))
-{
-}
+EFOpenError::EFOpenError(const QString &fileName) : Exception(QStringLiteral("Cannot open file %1").arg(fileName)) {}
 
 bool MemoryAvailable(qint64 bytes)
 {

@@ -60,12 +60,16 @@ Utf8Lead LeadOf(unsigned char lead)
         rule.need = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         rule.need = 2;
-        if (lead == 0xE0) rule.low = 0xA0;
-        if (lead == 0xED) rule.high = 0x9F;
+        if (lead == 0xE0)
+            rule.low = 0xA0;
+        if (lead == 0xED)
+            rule.high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         rule.need = 3;
-        if (lead == 0xF0) rule.low = 0x90;
-        if (lead == 0xF4) rule.high = 0x8F;
+        if (lead == 0xF0)
+            rule.low = 0x90;
+        if (lead == 0xF4)
+            rule.high = 0x8F;
     }
     return rule;
 }
@@ -207,7 +211,8 @@ void AdviseHugePages(void *data, qsizetype bytes)
     if (bytes >= (qsizetype(4) << 20) && end > begin)
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 #else
-    Q_UNUSED(data) Q_UNUSED(bytes)
+    Q_UNUSED(data)
+    Q_UNUSED(bytes)
 #endif
 }
 

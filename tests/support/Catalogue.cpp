@@ -50,8 +50,9 @@ int Record(const char *path, const struct stat *st, int, struct FTW *)
         if (file.open(QIODevice::ReadOnly))
             content = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
     }
-    *snapshot += QByteArray(path) + ' ' + QByteArray::number(st->st_mode, 8) + ' ' + QByteArray::number(qint64(st->st_size)) + ' '
-        + QByteArray::number(qint64(st->st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st->st_mtim.tv_nsec)) + ' ' + content + '\n';
+    *snapshot += QByteArray(path) + ' ' + QByteArray::number(st->st_mode, 8) + ' '
+        + QByteArray::number(qint64(st->st_size)) + ' ' + QByteArray::number(qint64(st->st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(st->st_mtim.tv_nsec)) + ' ' + content + '\n';
     return 0;
 }
 
@@ -118,9 +119,9 @@ bool BuildTree(CatalogueFixture &fixture, const QByteArray &spec)
         if (entry.isEmpty())
             continue;
         const qsizetype equals = entry.indexOf('=');
-        const bool made = entry.endsWith('/') ? fixture.Folder(entry.chopped(1))
-                                              : fixture.File(equals < 0 ? entry : entry.left(equals),
-                                                             equals < 0 ? QByteArray() : entry.mid(equals + 1));
+        const bool made = entry.endsWith('/')
+            ? fixture.Folder(entry.chopped(1))
+            : fixture.File(equals < 0 ? entry : entry.left(equals), equals < 0 ? QByteArray() : entry.mid(equals + 1));
         if (!made)
             return false;
     }

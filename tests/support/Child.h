@@ -8,7 +8,7 @@
 
 struct ChildOptions {
     bool unprivileged = false;
-    QStringList wrapper;              // a command that runs the child, such as a display server's
+    QStringList wrapper;                // a command that runs the child, such as a display server's
     QMap<QString, QString> environment; // set or, when empty, removed
 };
 

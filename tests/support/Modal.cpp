@@ -41,7 +41,7 @@ void BoxCatcher::Poll()
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat() == Qt::PlainText,
-                      QGuiApplication::overrideCursor() != nullptr, ReadAsAlert(box)});
+            QGuiApplication::overrideCursor() != nullptr, ReadAsAlert(box)});
         box->button(QMessageBox::Ok)->click();
     } else if (onModalForm) {
         onModalForm(modal);

@@ -43,4 +43,3 @@ private:
     QTimer timer_;
     Watchdog watchdog_{60, "a message box or modal window left open"};
 };
-

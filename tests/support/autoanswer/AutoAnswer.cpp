@@ -41,8 +41,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow() && !qobject_cast<QMessageBox *>(watched)) {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && !qobject_cast<QMessageBox *>(watched)) {
             Write(QStringLiteral("show ") + watched->objectName());
             if (watched->objectName() == QLatin1String("TForm1"))
                 mainShown_ = true;
@@ -104,7 +104,8 @@ private:
         } else if (verb == QLatin1String("libraries")) {
             dl_iterate_phdr(
                 [](dl_phdr_info *info, size_t, void *driver) {
-                    static_cast<Driver *>(driver)->Write(QStringLiteral("library ") + QString::fromLocal8Bit(info->dlpi_name));
+                    static_cast<Driver *>(driver)->Write(
+                        QStringLiteral("library ") + QString::fromLocal8Bit(info->dlpi_name));
                     return 0;
                 },
                 this);
