@@ -37,9 +37,14 @@ void RaiseLayoutError(const QString &message)
     throw Exception(message);
 }
 
-// The layouts name Windows faces; these are their metric-compatible stand-ins. Liberation
-// Sans runs about 3% wider than the face it replaces: narrowed to 97% it fits every text the
-// layouts were measured with.
+// Fonts. The layouts name Windows faces and pixel heights (FontHeight); a widget gets the
+// metric-compatible stand-in and its height once, while its form's layout is built: the face
+// filter gives it the final font the moment uic gives it one, before any text is laid out in
+// a font it is never shown in, and InitLayout gives it to any widget the filter did not
+// reach. After that, fonts are the program's and the toolkit's to change (a zoomed viewer).
+// Fonts made elsewhere that ask for a Windows face get the stand-in by substitution.
+// Liberation Sans runs about 3% wider than the face it replaces: narrowed to 97% it fits every
+// text the layouts were measured with.
 struct StandIn {
     QLatin1String face, standIn;
     int stretch;
@@ -72,10 +77,7 @@ std::optional<QFont> FinalFont(const QWidget *widget)
     return changed ? std::optional<QFont>(font) : std::nullopt;
 }
 
-// While a form's layout is being built, gives each of its widgets the final font as soon as it
-// is given one, before any text is laid out in it: laying text out in a font it is never shown
-// in costs a font engine of its own. Once the layout is built, fonts are the program's and the
-// toolkit's to change (a zoomed viewer, say).
+// While a form's layout is being built, gives each of its widgets its final font.
 class FaceFilter : public QObject {
 public:
     using QObject::QObject;
@@ -147,8 +149,7 @@ void TForm::InitLayout()
     for (QWidget *widget : std::as_const(widgets)) {
         if (widget->isWindow() && widget != this)
             continue; // menus keep the desktop's font
-        // The face filter has usually done this already; this covers a layout that names the
-        // height without a font of its own. Each change lays the widget out anew.
+        // For a layout that names a height without a font of its own, which the filter never sees.
         if (const std::optional<QFont> font = FinalFont(widget))
             widget->setFont(*font);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
@@ -406,8 +407,6 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // Widgets get the stand-ins for the Windows faces; any other font asking for one of those
-    // faces gets its stand-in too.
     static QPointer<FaceFilter> filter;
     if (!filter) {
         filter = new FaceFilter(QCoreApplication::instance());
