@@ -3,7 +3,7 @@
 # a desktop entry's Exec key wants it: \ " ` $ escaped for the quotes, then every backslash
 # doubled for the string value, and % doubled for the field codes.
 # In: KESTRUNE_LAUNCHER_DIR, KESTRUNE_DATA_DIR (relative to the prefix), KESTRUNE_DESKTOP_IN,
-#     KESTRUNE_DESKTOP_OUT.
+#     KESTRUNE_DESKTOP_OUT (a folder to write it in).
 set(path "${CMAKE_INSTALL_PREFIX}/${KESTRUNE_LAUNCHER_DIR}/kestrune-solutions-launcher")
 string(REPLACE "\\" "\\\\" path "${path}")
 string(REPLACE "\"" "\\\"" path "${path}")
@@ -12,5 +12,9 @@ string(REPLACE "$" "\\$" path "${path}")
 string(REPLACE "\\" "\\\\" path "${path}")
 string(REPLACE "%" "%%" path "${path}")
 set(KESTRUNE_LAUNCHER "\"${path}\"")
-configure_file("${KESTRUNE_DESKTOP_IN}" "${KESTRUNE_DESKTOP_OUT}" @ONLY)
-file(INSTALL "${KESTRUNE_DESKTOP_OUT}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KESTRUNE_DATA_DIR}/applications")
+# Written where no other install runs: installs into other prefixes (cpack's, a test's) may
+# run at the same time.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(entry "${KESTRUNE_DESKTOP_OUT}/${destination}/kestrune-solutions.desktop")
+configure_file("${KESTRUNE_DESKTOP_IN}" "${entry}" @ONLY)
+file(INSTALL "${entry}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${KESTRUNE_DATA_DIR}/applications")
