@@ -58,11 +58,11 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     previous->setObjectName(QStringLiteral("FindPrevious"));
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("FindCount"));
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("FindClose"));
-    close->setAutoRaise(true);
-    close->setAccessibleName(QStringLiteral("Закрыть поиск"));
-    close->setToolTip(close->accessibleName());
+    close_ = new QToolButton(this);
+    close_->setObjectName(QStringLiteral("FindClose"));
+    close_->setAutoRaise(true);
+    close_->setAccessibleName(QStringLiteral("Закрыть поиск"));
+    close_->setToolTip(close_->accessibleName());
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 2, 2);
@@ -72,12 +72,12 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     layout->addWidget(next);
     layout->addWidget(previous);
     layout->addWidget(count_);
-    layout->addWidget(close);
+    layout->addWidget(close_);
 
     connect(field_, &QLineEdit::textChanged, this, &TFindRow::TextEdited);
     connect(next, &QPushButton::clicked, this, &TFindRow::Next);
     connect(previous, &QPushButton::clicked, this, &TFindRow::Previous);
-    connect(close, &QToolButton::clicked, this, &TFindRow::Close);
+    connect(close_, &QToolButton::clicked, this, &TFindRow::Close);
     connect(viewer_, &QPlainTextEdit::textChanged, this, &TFindRow::TextReplaced);
     connect(viewer_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFindRow::Highlight);
     field_->installEventFilter(this);  // Enter and Esc belong to the row there
@@ -110,8 +110,8 @@ QRegularExpression TFindRow::Pattern(const QString &text)
 void TFindRow::Open()
 {
     // Looking the picture up in the desktop's icon theme reads files; it waits for the first use.
-    if (auto *close = findChild<QToolButton *>(QStringLiteral("FindClose")); close->icon().isNull())
-        close->setIcon(
+    if (close_->icon().isNull())
+        close_->setIcon(
             QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     if (isHidden()) {
         show();

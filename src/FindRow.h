@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 namespace vcl {
 class TMemo;
@@ -55,6 +56,7 @@ private:
     vcl::TMemo *viewer_;
     QLineEdit *field_;
     QLabel *count_;
+    QToolButton *close_;
     QRegularExpression pattern_;
     Match current_;
     // The first MatchLimit + 1 matches of the pattern in the viewer's text, once counted.

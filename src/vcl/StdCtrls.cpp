@@ -183,7 +183,16 @@ void TListBox::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- TMemo ----
 
-TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
+namespace {
+
+const int ZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
+const int NoZoom = 5;
+const int ZoomStepCount = int(std::size(ZoomSteps));
+const int WheelNotch = 120; // eighths of a degree
+
+} // namespace
+
+TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), zoomStep_(NoZoom)
 {
     setUndoRedoEnabled(false);
 }
@@ -257,28 +266,19 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-namespace {
-
-const int ZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
-const int NoZoom = 5;
-const int ZoomStepCount = int(std::size(ZoomSteps));
-const int WheelNotch = 120; // eighths of a degree
-
-} // namespace
-
 int TMemo::Zoom() const
 {
-    return ZoomSteps[zoomStep_ < 0 ? NoZoom : zoomStep_];
+    return ZoomSteps[zoomStep_];
 }
 
 void TMemo::ZoomIn()
 {
-    ZoomTo((zoomStep_ < 0 ? NoZoom : zoomStep_) + 1);
+    ZoomTo(zoomStep_ + 1);
 }
 
 void TMemo::ZoomOut()
 {
-    ZoomTo((zoomStep_ < 0 ? NoZoom : zoomStep_) - 1);
+    ZoomTo(zoomStep_ - 1);
 }
 
 void TMemo::ResetZoom()
@@ -289,20 +289,17 @@ void TMemo::ResetZoom()
 void TMemo::ZoomTo(int step)
 {
     step = std::clamp(step, 0, ZoomStepCount - 1);
-    if (zoomStep_ < 0) {
-        if (step == NoZoom)
-            return;
-        layoutFont_ = font();
-    }
     if (step == zoomStep_)
         return;
+    if (!layoutFont_)
+        layoutFont_ = font();
     zoomStep_ = step;
     // The layout names pixel heights; a font in points scales the same way.
-    QFont zoomed = layoutFont_;
-    if (layoutFont_.pixelSize() > 0)
-        zoomed.setPixelSize(std::max(1, int(std::lround(layoutFont_.pixelSize() * ZoomSteps[step] / 100.0))));
+    QFont zoomed = *layoutFont_;
+    if (zoomed.pixelSize() > 0)
+        zoomed.setPixelSize(std::max(1, int(std::lround(layoutFont_->pixelSize() * ZoomSteps[step] / 100.0))));
     else
-        zoomed.setPointSizeF(layoutFont_.pointSizeF() * ZoomSteps[step] / 100.0);
+        zoomed.setPointSizeF(layoutFont_->pointSizeF() * ZoomSteps[step] / 100.0);
     setFont(zoomed);
 }
 

@@ -98,8 +98,8 @@ private:
     void ZoomTo(int step);
 
     bool wantReturns_ = true;
-    int zoomStep_ = -1;                               // into the steps; -1 until the first zoom, at the layout's size
-    QFont layoutFont_;                                // as the layout set it, kept at the first zoom
+    int zoomStep_;                                    // into the steps
+    std::optional<QFont> layoutFont_;                 // as the layout set it, kept at the first zoom
     int wheelTurned_ = 0;                             // eighths of a degree not yet zoomed by
     std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
 };
