@@ -95,6 +95,8 @@ private slots:
     void startsWithoutWritingOrLeavingAProcess_data();
     void startsWithoutWritingOrLeavingAProcess();
     void startsWithoutLoadingPicturePlugins();
+    void closedStandardFilesAreOpenedOnNull_data();
+    void closedStandardFilesAreOpenedOnNull();
 };
 
 void ExecutableTest::endsWithStatusZero_data()
@@ -259,6 +261,47 @@ void ExecutableTest::startsWithoutLoadingPicturePlugins()
     QVERIFY2(libraries.filter(QStringLiteral("libQt6Widgets")).size() == 1, qPrintable(run.log.join('\n')));
     QCOMPARE(libraries.filter(QStringLiteral("/imageformats/")), QStringList());
     QCOMPARE(libraries.filter(QStringLiteral("/iconengines/")), QStringList());
+}
+
+void ExecutableTest::closedStandardFilesAreOpenedOnNull_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<QList<int>>("closed");
+    for (const bool display : {false, true}) {
+        const char *where = display ? "on an X display" : "on the offscreen platform";
+        QTest::addRow("standard input closed, %s", where) << display << QList<int>{0};
+        QTest::addRow("standard output closed, %s", where) << display << QList<int>{1};
+        QTest::addRow("standard error closed, %s", where) << display << QList<int>{2};
+        QTest::addRow("all three closed, %s", where) << display << QList<int>{0, 1, 2};
+    }
+}
+
+void ExecutableTest::closedStandardFilesAreOpenedOnNull()
+{
+    // A closed descriptor would be the next file opened: on X, the display's connection, and a
+    // warning written to standard error would then break it.
+    QFETCH(bool, display);
+    QFETCH(QList<int>, closed);
+    QStringList wrapper;
+    if (display) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            QSKIP("needs xvfb-run");
+        wrapper << QStringLiteral("xvfb-run") << QStringLiteral("-a");
+    }
+    QString closing;
+    for (const int fd : closed)
+        closing += QStringLiteral(" %1>&-").arg(fd);
+    wrapper << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("exec \"$0\"") + closing;
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
+    QMap<QString, QString> environment;
+    if (display)
+        environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
+    const Run run = RunProgram(QStringLiteral("select:0;files;trigger:N4"), wrapper, environment);
+    QCOMPARE(run.status, 0);
+    for (const int fd : closed)
+        QVERIFY2(run.log.contains(QStringLiteral("file %1 /dev/null").arg(fd)), qPrintable(run.log.join('\n')));
+    QVERIFY2(run.log.contains(QStringLiteral("step trigger:N4")), qPrintable(run.log.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(ExecutableTest)

@@ -11,6 +11,7 @@ namespace {
 
 const QString Launcher = QStringLiteral("libexec/kestrune-solutions/kestrune-solutions-launcher");
 const QString Sample = QStringLiteral("sample");
+const QString NoCatalogue = QStringLiteral("no catalogue"); // the program says so and ends with 1
 
 // The walkthrough that tells which catalogue was listed: "Прохождение a·b" for the folder a/b.
 QString Marker(const QString &folder)
@@ -72,7 +73,8 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
     QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME; empty: unset
     QTest::addColumn<QString>("workingDir"); // where the launcher is started
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("expected"); // the folder whose catalogue is listed, or Sample
+    QTest::addColumn<int>("chain"); // started through a chain of this many links in another folder
+    QTest::addColumn<QString>("expected"); // the folder whose catalogue is listed, Sample or NoCatalogue
 
     const QString user = QStringLiteral(".local/share/kestrune-solutions");
     const QString own = QStringLiteral("Мои прохождения");
@@ -83,6 +85,7 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
         QString dataHome, workingDir;
         QStringList arguments;
         QString expected;
+        int via = 0;
     };
     const QList<Row> rows = {
         {"nothing given, no user catalogue: the sample", {}, {}, {}, {}, {}, {}, Sample},
@@ -113,7 +116,13 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
             {QStringLiteral("<home>/заметка.txt")}, user},
         {"a file given, no user catalogue: the sample", {}, {QStringLiteral("заметка.txt")}, {}, {}, {},
             {QStringLiteral("<home>/заметка.txt")}, Sample},
-        {"a folder without files: the user catalogue", {user}, {}, {}, {}, {}, {QStringLiteral("<home>")}, user},
+        {"a folder without files: the program says there is no catalogue", {user}, {}, {}, {}, {},
+            {QStringLiteral("<home>")}, NoCatalogue},
+        {"a folder whose files is a plain file: the program says there is no catalogue", {user},
+            {own + QStringLiteral("/files")}, {}, {}, {}, {QStringLiteral("<home>/") + own}, NoCatalogue},
+        {"started through a link in another folder", {own}, {}, {}, {}, {}, {QStringLiteral("<home>/") + own}, own,
+            1},
+        {"started through a link to a link", {}, {}, {}, {}, {}, {}, Sample, 2},
         {"a missing path: the sample", {}, {}, {}, {}, {}, {QStringLiteral("<home>/нет такой")}, Sample},
         {"an empty argument: the user catalogue", {user}, {}, {}, {}, {}, {QString()}, user},
     };
@@ -121,7 +130,7 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
         for (const Row &row : rows)
             QTest::addRow("%s: %s", qPrintable(tree.key()), row.name)
                 << tree.value() << row.catalogues << row.plainFiles << row.links << row.dataHome << row.workingDir
-                << row.arguments << row.expected;
+                << row.arguments << row.via << row.expected;
 }
 
 void LauncherTest::startsOnTheCatalogueItIsMeantTo()
@@ -133,6 +142,7 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo()
     QFETCH(QString, dataHome);
     QFETCH(QString, workingDir);
     QFETCH(QStringList, arguments);
+    QFETCH(int, chain);
     QFETCH(QString, expected);
 
     QTemporaryDir scratch;
@@ -147,6 +157,15 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo()
         QVERIFY(QFile::link(link.section('=', 1), home + '/' + link.section('=', 0, 0)));
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("<home>"), home);
+    // A chain of links, each in a folder of its own, the last one relative: bin/a → b → launcher.
+    QString started = tree + '/' + Launcher;
+    for (int i = 0; i < chain; ++i) {
+        const QString folder = scratch.filePath(QStringLiteral("bin%1").arg(i));
+        QVERIFY(QDir().mkpath(folder));
+        const QString link = folder + QStringLiteral("/kestrune-solutions");
+        QVERIFY(QFile::link(i == 0 ? started : QStringLiteral("../bin%1/kestrune-solutions").arg(i - 1), link));
+        started = link;
+    }
     const QByteArray before = Snapshot(QFile::encodeName(home));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -165,20 +184,26 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo()
     launcher.setProcessEnvironment(env);
     launcher.setWorkingDirectory(workingDir.isEmpty() ? scratch.path() : home + '/' + workingDir);
     launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    launcher.start(tree + '/' + Launcher, arguments);
+    launcher.start(started, arguments);
     QVERIFY(launcher.waitForStarted());
     const qint64 pid = launcher.processId();
     QVERIFY(launcher.waitForFinished(60000));
     QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(launcher.exitCode(), 0);
+    QCOMPARE(launcher.exitCode(), expected == NoCatalogue ? 1 : 0);
 
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList all = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = all.filter(QRegularExpression(QStringLiteral("^line ")));
     // The program took over the launcher's process: no shell stays behind.
-    QVERIFY2(lines.contains(QStringLiteral("pid %1").arg(pid)), qPrintable(lines.join('\n')));
-    lines = lines.filter(QRegularExpression(QStringLiteral("^line ")));
-    if (expected == Sample) {
+    if (expected != NoCatalogue)
+        QVERIFY2(all.contains(QStringLiteral("pid %1").arg(pid)), qPrintable(all.join('\n')));
+    if (expected == NoCatalogue) {
+        // The folder the user chose is the one the program looked in.
+        QVERIFY2(all.contains(QStringLiteral("box Kestrune Solutions|0|Невозможно открыть папку files")),
+            qPrintable(all.join('\n')));
+        QCOMPARE(lines, QStringList());
+    } else if (expected == Sample) {
         QVERIFY2(lines.contains(QStringLiteral("line Рыцарь Медной Луны.txt")), qPrintable(lines.join('\n')));
         QCOMPARE(lines.size(), 11);
     } else {

@@ -23,7 +23,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vcl {
 
@@ -361,10 +364,29 @@ void DropRuntimeDirComplaint(QtMsgType type, const QMessageLogContext &context, 
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// A program started with standard input, output or error closed would hand that number to
+// the next file it opens: a warning would then go into that file, or into the display's
+// connection, which it breaks. Each closed one is opened on /dev/null instead.
+void OpenStandardFiles()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened > fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
 {
+#if defined(Q_OS_UNIX)
+    OpenStandardFiles();
+#endif
 #if defined(Q_OS_LINUX)
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {

@@ -7,6 +7,8 @@
 //    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>  rmtree:<path>
 //    close:<form>  quit  list (writes "line <text>" for every line of ListBox1)
 //    pid (writes "pid <the process's id>")  libraries (writes "library <path>" for each one loaded)
+//    files (writes "file <n> <what it is open on>" for descriptors 0 to 2, "closed" if none)
+//    environment (writes "environment <name>=<value>" for each variable the process now has)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,9 @@
 #include <QTimer>
 
 #include <link.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -109,6 +114,14 @@ private:
                     return 0;
                 },
                 this);
+        } else if (verb == QLatin1String("files")) {
+            for (int fd = 0; fd <= 2; ++fd) {
+                const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+                Write(QStringLiteral("file %1 %2").arg(fd).arg(target.isEmpty() ? QStringLiteral("closed") : target));
+            }
+        } else if (verb == QLatin1String("environment")) {
+            for (char **variable = environ; *variable; ++variable)
+                Write(QStringLiteral("environment ") + QString::fromLocal8Bit(*variable));
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
