@@ -7,9 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-run}
 
-packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 fonts-liberation2)
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libxcb1-dev fonts-liberation2)
 [ "$mode" = test ] && packages+=(clang-14 libclang-rt-14-dev valgrind util-linux desktop-file-utils appstream file
-  xvfb xauth dbus-bin dbus-daemon at-spi2-core dpkg-dev lintian)
+  xvfb xauth dbus-bin dbus-daemon dbus-x11 at-spi2-core strace dpkg-dev lintian)
 
 missing=()
 for package in "${packages[@]}"; do

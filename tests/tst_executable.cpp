@@ -96,6 +96,8 @@ private slots:
     void startsWithoutWritingOrLeavingAProcess();
     void startsWithoutLoadingPicturePlugins();
     void closedStandardFilesAreOpenedOnNull_data();
+    void startedProcessesGetTheUsersEnvironment_data();
+    void startedProcessesGetTheUsersEnvironment();
     void closedStandardFilesAreOpenedOnNull();
 };
 
@@ -302,6 +304,101 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
     for (const int fd : closed)
         QVERIFY2(run.log.contains(QStringLiteral("file %1 /dev/null").arg(fd)), qPrintable(run.log.join('\n')));
     QVERIFY2(run.log.contains(QStringLiteral("step trigger:N4")), qPrintable(run.log.join('\n')));
+}
+
+namespace {
+
+// The variables of an env listing, without the ones each shell sets for itself.
+QStringList Variables(const QByteArray &listing)
+{
+    QStringList variables = QString::fromLocal8Bit(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    variables.removeIf([](const QString &line) {
+        return line.startsWith(QLatin1String("PWD=")) || line.startsWith(QLatin1String("OLDPWD="))
+            || line.startsWith(QLatin1String("SHLVL=")) || line.startsWith(QLatin1String("_="));
+    });
+    variables.sort();
+    return variables;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void ExecutableTest::startedProcessesGetTheUsersEnvironment_data()
+{
+    QTest::addColumn<QString>("bus"); // none, runtime (a bus at $XDG_RUNTIME_DIR/bus), named, display
+    QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: none or a folder
+    QTest::addColumn<bool>("connected");  // the program is on the session bus
+    QTest::newRow("no runtime folder, no bus named") << "none" << "none" << false;
+    QTest::newRow("a runtime folder without a bus") << "none" << "folder" << false;
+    QTest::newRow("a bus in the runtime folder, not named") << "runtime" << "folder" << true;
+    QTest::newRow("a bus named, no runtime folder") << "named" << "none" << true;
+    QTest::newRow("a bus that only the display advertises") << "display" << "none" << true;
+}
+
+void ExecutableTest::startedProcessesGetTheUsersEnvironment()
+{
+    // The toolkit's start-up changes variables; the web page's opener, and the program itself
+    // afterwards, have the ones the user started it with.
+    QFETCH(QString, bus);
+    QFETCH(QString, runtime);
+    QFETCH(bool, connected);
+    for (const char *tool : {"xvfb-run", "dbus-daemon", "dbus-launch"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
+    QTemporaryDir home, bin, runtimeDir, records;
+    ::chmod(QFile::encodeName(runtimeDir.path()).constData(), 0700);
+    const QString opened = records.filePath(QStringLiteral("opened"));
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(opened) + "\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QMap<QString, QString> environment{{QStringLiteral("HOME"), home.path()},
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+        {QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")},
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}, {QStringLiteral("XDG_RUNTIME_DIR"), QString()},
+        {QStringLiteral("KESTRUNE_TEST_BEFORE"), records.filePath(QStringLiteral("before"))},
+        {QStringLiteral("KESTRUNE_TEST_DAEMON"), records.filePath(QStringLiteral("daemon"))}};
+    if (runtime == QLatin1String("folder"))
+        environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeDir.path();
+    // Run under the display, before the program: start the bus, then note the environment.
+    QString start;
+    if (bus == QLatin1String("runtime"))
+        start = QStringLiteral("dbus-daemon --session --fork --print-pid --address=unix:path=\"$XDG_RUNTIME_DIR/bus\""
+                               " > \"$KESTRUNE_TEST_DAEMON\" || exit 9; ");
+    if (bus == QLatin1String("named"))
+        start = QStringLiteral("dbus-daemon --session --fork --print-pid --address=unix:path=\"$KESTRUNE_TEST_DAEMON.s\""
+                               " > \"$KESTRUNE_TEST_DAEMON\" || exit 9; "
+                               "export DBUS_SESSION_BUS_ADDRESS=\"unix:path=$KESTRUNE_TEST_DAEMON.s\"; ");
+    if (bus == QLatin1String("display"))
+        start = QStringLiteral("dbus-launch --autolaunch=\"$(cat /var/lib/dbus/machine-id /etc/machine-id 2>/dev/null"
+                               " | head -n 1)\" --binary-syntax --close-stderr > /dev/null || exit 9; ");
+    const QStringList wrapper{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("sh"),
+        QStringLiteral("-c"), start + QStringLiteral("env > \"$KESTRUNE_TEST_BEFORE\"; exec \"$0\"")};
+    const QStringList daemons{QStringLiteral("dbus-launch"), QStringLiteral("dbus-daemon")};
+    const QSet<QString> before = ProcessesNamed(daemons);
+    const Run run = RunProgram(QStringLiteral("bus;environment;trigger:N6;trigger:N4"), wrapper, environment);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opened), 10000);
+    for (const QString &pid : ProcessesNamed(daemons) - before)
+        ::kill(pid.toInt(), SIGTERM);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.log.contains(connected ? QStringLiteral("bus connected") : QStringLiteral("bus none")),
+        qPrintable(run.log.join('\n')));
+    const QStringList started = Variables(ReadAll(records.filePath(QStringLiteral("before"))));
+    QVERIFY(!started.isEmpty());
+    QCOMPARE(Variables(ReadAll(opened)), started);
+    QStringList held = run.log.filter(QRegularExpression(QStringLiteral("^environment ")));
+    held.replaceInStrings(QRegularExpression(QStringLiteral("^environment ")), QString());
+    QCOMPARE(Variables(held.join(QLatin1Char('\n')).toLocal8Bit()), started);
 }
 
 QTEST_GUILESS_MAIN(ExecutableTest)

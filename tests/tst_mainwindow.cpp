@@ -45,6 +45,7 @@ private slots:
     void enterRunsTheSearchWhereverTheFocusIs();
     void escapeClearsTheSearchAndRescans();
     void minimiseKeepsListSelectionAndText();
+    void siteCommandOpensTheProgramPage_data();
     void siteCommandOpensTheProgramPage();
     void helpItemsShowTheirDialogsModally_data();
     void helpItemsShowTheirDialogsModally();
@@ -223,13 +224,42 @@ void MainWindowTest::minimiseKeepsListSelectionAndText()
     QCOMPARE(Form1->Memo1->toPlainText(), text);
 }
 
+void MainWindowTest::siteCommandOpensTheProgramPage_data()
+{
+    QTest::addColumn<bool>("opener");
+    QTest::newRow("the desktop's opener gets the address") << true;
+    QTest::newRow("without an opener, the toolkit's handler gets it") << false;
+}
+
 void MainWindowTest::siteCommandOpensTheProgramPage()
 {
+    QFETCH(bool, opener);
+    const QUrl page(QStringLiteral("http://kestrune.example/soft/kestrune-solutions.html"));
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("opened"));
+    if (opener) {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" " + QFile::encodeName(record) + "\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     Form1->N6->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://kestrune.example/soft/kestrune-solutions.html"))});
+    qputenv("PATH", path);
+    if (opener) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), page.toEncoded() + '\n');
+        QCOMPARE(catcher.urls, QList<QUrl>());
+    } else {
+        QCOMPARE(catcher.urls, QList<QUrl>{page});
+    }
 }
 
 void MainWindowTest::helpItemsShowTheirDialogsModally_data()

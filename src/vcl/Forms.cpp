@@ -2,6 +2,7 @@
 
 #include "vcl/FileSystem.h"
 #include "vcl/Graphics.h"
+#include "vcl/SessionBus.h"
 #include "vcl/StdCtrls.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
@@ -318,12 +320,6 @@ void TForm::hideEvent(QHideEvent *event)
 
 namespace {
 
-bool IsSocket(const QByteArray &path)
-{
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // Sets variables for a while and then puts them back as they were.
 class TemporaryEnvironment {
 public:
@@ -351,12 +347,16 @@ private:
     std::vector<Saved> saved_;
 };
 
+// Qt looks in the runtime folder only for a sandbox's marker file, and makes the folder to do
+// so (XDG_RUNTIME_DIR, else $TMPDIR/runtime-<user>, at the root when TMPDIR names nothing);
+// for as long as the toolkit starts, both name places in /proc, where no folder can be made.
 const char NoRuntimeDir[] = "/proc/self/no-runtime-dir";
+const char NoTemporaryDir[] = "/proc/self/fdinfo";
 QtMessageHandler PreviousHandler = nullptr;
 
 void DropRuntimeDirComplaint(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.startsWith(QLatin1String("QStandardPaths:")) && message.contains(QLatin1String(NoRuntimeDir)))
+    if (message.startsWith(QLatin1String("QStandardPaths:")) && message.contains(QLatin1String("/proc/")))
         return;
     if (PreviousHandler)
         PreviousHandler(type, context, message);
@@ -388,29 +388,31 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
     OpenStandardFiles();
 #endif
 #if defined(Q_OS_LINUX)
+    // Everything set here is put back once the toolkit is up, so the processes the program
+    // starts (the web page's opener) get the environment the user started it with.
+    TemporaryEnvironment starting;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
-        // Where the D-Bus library looks before it would launch a bus of its own; a path where
-        // nothing can be, when there is no bus there either.
-        const QByteArray socket = runtime + "/bus";
-        qputenv("DBUS_SESSION_BUS_ADDRESS",
-            !runtime.isEmpty() && IsSocket(socket) ? "unix:path=" + socket
-                                                   : QByteArray("unix:path=/proc/self/no-session-bus"));
+    const bool busNamed = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    if (!busNamed) {
+        // Where the D-Bus library would look before it launched a bus of its own; a path where
+        // nothing can be, when no bus runs.
+        const QByteArray bus = FindSessionBus(runtime);
+        starting.Set(
+            "DBUS_SESSION_BUS_ADDRESS", bus.isEmpty() ? QByteArray("unix:path=/proc/self/no-session-bus") : bus);
     }
-    TemporaryEnvironment quiet;
-    bool filtering = false;
-    if (!IsFolder(runtime)) {
-        // Qt would create the runtime folder, or one in the temporary folder, here; in /proc no
-        // folder can be made, so it finds none and looks no further. Its complaint about that is
-        // no news to anyone.
-        quiet.Set("XDG_RUNTIME_DIR", NoRuntimeDir);
-        quiet.Set("TMPDIR", "/proc/self/no-temporary-dir");
-        PreviousHandler = qInstallMessageHandler(DropRuntimeDirComplaint);
-        filtering = true;
-    }
+    // A Wayland display named relative to the runtime folder is named by its whole path.
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty() && !wayland.startsWith('/') && IsFolder(runtime))
+        starting.Set("WAYLAND_DISPLAY", runtime + '/' + wayland);
+    starting.Set("XDG_RUNTIME_DIR", NoRuntimeDir);
+    starting.Set("TMPDIR", NoTemporaryDir);
+    PreviousHandler = qInstallMessageHandler(DropRuntimeDirComplaint);
     auto toolkit = std::make_unique<QApplication>(argc, argv);
-    if (filtering)
-        qInstallMessageHandler(PreviousHandler);
+    // The session bus is connected to once, now, while its address is set: the accessibility
+    // bridge and the desktop's menus use this connection later.
+    if (!busNamed)
+        QDBusConnection::sessionBus();
+    qInstallMessageHandler(PreviousHandler);
     return toolkit;
 #else
     return std::make_unique<QApplication>(argc, argv);

@@ -67,8 +67,9 @@ private:
 //    it finds none, only to look for a sandbox's marker file in it;
 //  - with no session bus named, the D-Bus library launches one for the X display (it writes
 //    under $HOME/.dbus and leaves dbus-launch and dbus-daemon running).
-// A session bus that exists, named or at $XDG_RUNTIME_DIR/bus, is still used, so a screen
-// reader keeps working.
+// A session bus that runs, named, at $XDG_RUNTIME_DIR/bus or advertised by the X display, is
+// still used, so a screen reader keeps working. Closed standard files are opened on /dev/null
+// first. The environment is the user's again once the toolkit is up.
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv);
 
 class TApplication {

@@ -9,9 +9,11 @@
 //    pid (writes "pid <the process's id>")  libraries (writes "library <path>" for each one loaded)
 //    files (writes "file <n> <what it is open on>" for descriptors 0 to 2, "closed" if none)
 //    environment (writes "environment <name>=<value>" for each variable the process now has)
+//    bus (writes "bus connected" or "bus none": whether the session bus connection is up)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QGenericPlugin>
@@ -122,6 +124,8 @@ private:
         } else if (verb == QLatin1String("environment")) {
             for (char **variable = environ; *variable; ++variable)
                 Write(QStringLiteral("environment ") + QString::fromLocal8Bit(*variable));
+        } else if (verb == QLatin1String("bus")) {
+            Write(QDBusConnection::sessionBus().isConnected() ? QStringLiteral("bus connected") : QStringLiteral("bus none"));
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
