@@ -22,6 +22,7 @@ struct Run {
 Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMap<QString, QString> &environment = {})
 {
     QTemporaryDir logDir;
+    ::chmod(QFile::encodeName(logDir.path()).constData(), 0777); // also for a program run as nobody
     const QString logPath = logDir.filePath(QStringLiteral("log"));
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,6 +98,8 @@ private slots:
     void startsWithoutLoadingPicturePlugins();
     void closedStandardFilesAreOpenedOnNull_data();
     void startedProcessesGetTheUsersEnvironment_data();
+    void startsWithoutMakingAnythingAnywhere_data();
+    void startsWithoutMakingAnythingAnywhere();
     void startedProcessesGetTheUsersEnvironment();
     void closedStandardFilesAreOpenedOnNull();
 };
@@ -236,9 +239,14 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
         environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
     const QStringList daemons{QStringLiteral("dbus-launch"), QStringLiteral("dbus-daemon")};
     const QSet<QString> before = ProcessesNamed(daemons);
+    const auto rootEntries = [] {
+        return QDir(QStringLiteral("/")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    const QStringList rootBefore = rootEntries();
     const Run run = RunProgram(QStringLiteral("select:0;trigger:N4"), wrapper, environment);
     QCOMPARE(run.status, 0);
     QVERIFY2(run.log.contains(QStringLiteral("show TForm1")), qPrintable(run.log.join('\n')));
+    QCOMPARE(rootEntries(), rootBefore); // Qt's last resort for a runtime folder is the root
     for (const QTemporaryDir *dir : {&home, &temporary, &runtimeParent}) {
         const QStringList left
             = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -330,14 +338,19 @@ QByteArray ReadAll(const QString &path)
 
 void ExecutableTest::startedProcessesGetTheUsersEnvironment_data()
 {
-    QTest::addColumn<QString>("bus"); // none, runtime (a bus at $XDG_RUNTIME_DIR/bus), named, display
+    QTest::addColumn<QString>("bus");     // none, runtime (a bus at $XDG_RUNTIME_DIR/bus), named, display
     QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: none or a folder
     QTest::addColumn<bool>("connected");  // the program is on the session bus
-    QTest::newRow("no runtime folder, no bus named") << "none" << "none" << false;
-    QTest::newRow("a runtime folder without a bus") << "none" << "folder" << false;
-    QTest::newRow("a bus in the runtime folder, not named") << "runtime" << "folder" << true;
-    QTest::newRow("a bus named, no runtime folder") << "named" << "none" << true;
-    QTest::newRow("a bus that only the display advertises") << "display" << "none" << true;
+    QTest::newRow("no runtime folder, no bus named") << "none"
+                                                     << "none" << false;
+    QTest::newRow("a runtime folder without a bus") << "none"
+                                                    << "folder" << false;
+    QTest::newRow("a bus in the runtime folder, not named") << "runtime"
+                                                            << "folder" << true;
+    QTest::newRow("a bus named, no runtime folder") << "named"
+                                                    << "none" << true;
+    QTest::newRow("a bus that only the display advertises") << "display"
+                                                            << "none" << true;
 }
 
 void ExecutableTest::startedProcessesGetTheUsersEnvironment()
@@ -376,9 +389,10 @@ void ExecutableTest::startedProcessesGetTheUsersEnvironment()
         start = QStringLiteral("dbus-daemon --session --fork --print-pid --address=unix:path=\"$XDG_RUNTIME_DIR/bus\""
                                " > \"$KESTRUNE_TEST_DAEMON\" || exit 9; ");
     if (bus == QLatin1String("named"))
-        start = QStringLiteral("dbus-daemon --session --fork --print-pid --address=unix:path=\"$KESTRUNE_TEST_DAEMON.s\""
-                               " > \"$KESTRUNE_TEST_DAEMON\" || exit 9; "
-                               "export DBUS_SESSION_BUS_ADDRESS=\"unix:path=$KESTRUNE_TEST_DAEMON.s\"; ");
+        start = QStringLiteral(
+            "dbus-daemon --session --fork --print-pid --address=unix:path=\"$KESTRUNE_TEST_DAEMON.s\""
+            " > \"$KESTRUNE_TEST_DAEMON\" || exit 9; "
+            "export DBUS_SESSION_BUS_ADDRESS=\"unix:path=$KESTRUNE_TEST_DAEMON.s\"; ");
     if (bus == QLatin1String("display"))
         start = QStringLiteral("dbus-launch --autolaunch=\"$(cat /var/lib/dbus/machine-id /etc/machine-id 2>/dev/null"
                                " | head -n 1)\" --binary-syntax --close-stderr > /dev/null || exit 9; ");
@@ -399,6 +413,83 @@ void ExecutableTest::startedProcessesGetTheUsersEnvironment()
     QStringList held = run.log.filter(QRegularExpression(QStringLiteral("^environment ")));
     held.replaceInStrings(QRegularExpression(QStringLiteral("^environment ")), QString());
     QCOMPARE(Variables(held.join(QLatin1Char('\n')).toLocal8Bit()), started);
+}
+
+void ExecutableTest::startsWithoutMakingAnythingAnywhere_data()
+{
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("unprivileged");
+    QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: none, missing, own (an empty folder), foreign
+    QTest::addColumn<bool>("temporary");  // TMPDIR set
+    for (const bool display : {false, true})
+        for (const bool unprivileged : {false, true})
+            for (const char *runtime : {"none", "missing", "own", "foreign"}) {
+                QTest::addRow("%s, as %s, runtime folder %s", display ? "X display" : "offscreen",
+                    unprivileged ? "nobody" : "root", runtime)
+                    << display << unprivileged << QString::fromLatin1(runtime) << true;
+            }
+    QTest::addRow("X display, as root, no runtime folder and no TMPDIR") << true << false << "none" << false;
+    QTest::addRow("X display, as nobody, no runtime folder and no TMPDIR") << true << true << "none" << false;
+}
+
+void ExecutableTest::startsWithoutMakingAnythingAnywhere()
+{
+    // Every folder made, or file opened to write, by the program: attempts count too.
+    QFETCH(bool, display);
+    QFETCH(bool, unprivileged);
+    QFETCH(QString, runtime);
+    QFETCH(bool, temporary);
+    for (const char *tool : {"strace", "setpriv", "xvfb-run"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
+    if (unprivileged && ::geteuid() != 0)
+        QSKIP("runs the program as nobody, which needs root");
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
+    QTemporaryDir home, temporary_, runtimeParent, records;
+    for (const QString &dir : {fixture.Path(), home.path(), temporary_.path(), records.path()})
+        ::chmod(QFile::encodeName(dir).constData(), 0777);
+    const QByteArray parent = QFile::encodeName(runtimeParent.path());
+    ::chmod(parent.constData(), runtime == QLatin1String("foreign") ? 0755 : 0700);
+    if (unprivileged && runtime == QLatin1String("own"))
+        QVERIFY(::chown(parent.constData(), 65534, 65534) == 0);
+    QMap<QString, QString> environment{{QStringLiteral("HOME"), home.path()},
+        {QStringLiteral("TMPDIR"), temporary ? temporary_.path() : QString()},
+        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}, {QStringLiteral("XDG_RUNTIME_DIR"), QString()}};
+    if (runtime == QLatin1String("missing"))
+        environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeParent.filePath(QStringLiteral("missing"));
+    else if (runtime != QLatin1String("none"))
+        environment[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeParent.path();
+    QStringList wrapper;
+    if (display) {
+        // Without access control, so that nobody needs no key file of root's.
+        wrapper << QStringLiteral("xvfb-run") << QStringLiteral("-a") << QStringLiteral("-s") << QStringLiteral("-ac");
+        environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
+    }
+    const QString trace = records.filePath(QStringLiteral("trace"));
+    wrapper << QStringLiteral("strace") << QStringLiteral("-f") << QStringLiteral("-qq") << QStringLiteral("-e")
+            << QStringLiteral("trace=mkdir,mkdirat,creat,open,openat") << QStringLiteral("-o") << trace;
+    if (unprivileged)
+        wrapper << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
+                << QStringLiteral("--clear-groups");
+    const Run run = RunProgram(QStringLiteral("select:0;trigger:N4"), wrapper, environment);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.log.contains(QStringLiteral("show TForm1")), qPrintable(run.log.join('\n')));
+    const QRegularExpression making(QStringLiteral("(mkdir|mkdirat|creat)\\(|open(at)?\\(.*(O_CREAT|O_WRONLY|O_RDWR)"));
+    const QRegularExpression path(QStringLiteral("\"([^\"]*)\""));
+    QStringList made;
+    for (const QString &line : QString::fromLocal8Bit(ReadAll(trace)).split(QLatin1Char('\n'))) {
+        if (!line.contains(making))
+            continue;
+        const QString where = path.match(line).captured(1);
+        // The test plugin's own log is the one file written.
+        if (where.startsWith(QLatin1String("/proc/")) || where.startsWith(QLatin1String("/dev/"))
+            || where.endsWith(QLatin1String("/log")))
+            continue;
+        made << line;
+    }
+    QVERIFY2(made.isEmpty(), qPrintable(made.join(QLatin1Char('\n'))));
+    QVERIFY2(!run.errors.contains("QStandardPaths"), run.errors.constData());
 }
 
 QTEST_GUILESS_MAIN(ExecutableTest)

@@ -73,7 +73,7 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
     QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME; empty: unset
     QTest::addColumn<QString>("workingDir"); // where the launcher is started
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<int>("chain"); // started through a chain of this many links in another folder
+    QTest::addColumn<int>("chain");        // started through a chain of this many links in another folder
     QTest::addColumn<QString>("expected"); // the folder whose catalogue is listed, Sample or NoCatalogue
 
     const QString user = QStringLiteral(".local/share/kestrune-solutions");
@@ -120,8 +120,7 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
             {QStringLiteral("<home>")}, NoCatalogue},
         {"a folder whose files is a plain file: the program says there is no catalogue", {user},
             {own + QStringLiteral("/files")}, {}, {}, {}, {QStringLiteral("<home>/") + own}, NoCatalogue},
-        {"started through a link in another folder", {own}, {}, {}, {}, {}, {QStringLiteral("<home>/") + own}, own,
-            1},
+        {"started through a link in another folder", {own}, {}, {}, {}, {}, {QStringLiteral("<home>/") + own}, own, 1},
         {"started through a link to a link", {}, {}, {}, {}, {}, {}, Sample, 2},
         {"a missing path: the sample", {}, {}, {}, {}, {}, {QStringLiteral("<home>/нет такой")}, Sample},
         {"an empty argument: the user catalogue", {user}, {}, {}, {}, {}, {QString()}, user},

@@ -397,8 +397,8 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
         // Where the D-Bus library would look before it launched a bus of its own; a path where
         // nothing can be, when no bus runs.
         const QByteArray bus = FindSessionBus(runtime);
-        starting.Set(
-            "DBUS_SESSION_BUS_ADDRESS", bus.isEmpty() ? QByteArray("unix:path=/proc/self/no-session-bus") : bus);
+        starting.Set("DBUS_SESSION_BUS_ADDRESS",
+            bus.isEmpty() ? QByteArray("unix:path=/proc/self/no-session-bus") : bus);
     }
     // A Wayland display named relative to the runtime folder is named by its whole path.
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");

@@ -46,8 +46,8 @@ template <class Reply> Owned<Reply> Own(Reply *reply)
 
 xcb_atom_t ExistingAtom(xcb_connection_t *connection, const QByteArray &name)
 {
-    const auto reply = Own(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr));
+    const auto reply = Own(xcb_intern_atom_reply(connection,
+        xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -61,17 +61,17 @@ QByteArray AdvertisedBus()
     const QByteArray machine = MachineId();
     if (!user || machine.isEmpty())
         return {};
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
-        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+        &xcb_disconnect);
     if (xcb_connection_has_error(connection.get()))
         return {};
-    const xcb_atom_t selection = ExistingAtom(
-        connection.get(), QByteArray("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + '_' + machine);
+    const xcb_atom_t selection = ExistingAtom(connection.get(),
+        QByteArray("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + '_' + machine);
     const xcb_atom_t address = ExistingAtom(connection.get(), "_DBUS_SESSION_BUS_ADDRESS");
     if (selection == XCB_ATOM_NONE || address == XCB_ATOM_NONE)
         return {};
-    const auto owner = Own(xcb_get_selection_owner_reply(
-        connection.get(), xcb_get_selection_owner(connection.get(), selection), nullptr));
+    const auto owner = Own(
+        xcb_get_selection_owner_reply(connection.get(), xcb_get_selection_owner(connection.get(), selection), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return {};
     const auto property = Own(xcb_get_property_reply(connection.get(),

@@ -125,7 +125,8 @@ private:
             for (char **variable = environ; *variable; ++variable)
                 Write(QStringLiteral("environment ") + QString::fromLocal8Bit(*variable));
         } else if (verb == QLatin1String("bus")) {
-            Write(QDBusConnection::sessionBus().isConnected() ? QStringLiteral("bus connected") : QStringLiteral("bus none"));
+            Write(QDBusConnection::sessionBus().isConnected() ? QStringLiteral("bus connected")
+                                                              : QStringLiteral("bus none"));
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
