@@ -11,6 +11,8 @@ class ControlsTest : public QObject {
 private slots:
     void listBoxShowsABatchAtItsEnd();
     void listBoxClickIsTheUsersNotTheProgramsChoice();
+    void listBoxShowsEveryLineWholeAndUnlikeAnyOther_data();
+    void listBoxShowsEveryLineWholeAndUnlikeAnyOther();
     void comboBoxKeepsItsSelectionAsEntriesAreAdded_data();
     void comboBoxKeepsItsSelectionAsEntriesAreAdded();
     void imageClicksOnlyWhenReleasedOverIt_data();
@@ -35,6 +37,45 @@ void ControlsTest::listBoxShowsABatchAtItsEnd()
     list.Add(u"four");
     list.EndUpdate();
     QCOMPARE(list.Items(), QStringList{"four"});
+}
+
+void ControlsTest::listBoxShowsEveryLineWholeAndUnlikeAnyOther_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("lookalike"); // a different line that must not show the same
+    QTest::newRow("a plain name as it is")
+        << u"Рыцарь <b>x</b> 100%.txt"_qs << u"Рыцарь <b>x</b> 100%.txt"_qs << QString();
+    QTest::newRow("a right-to-left override") << u"A\u202Etxt.B"_qs << u"A<U+202E>txt.B"_qs << u"AB.txt"_qs;
+    QTest::newRow("bidirectional isolates and marks")
+        << u"a\u2066b\u2069\u200Fc\u061C"_qs << u"a<U+2066>b<U+2069><U+200F>c<U+061C>"_qs << u"abc"_qs;
+    QTest::newRow("a zero-width space") << u"Маяк\u200B.txt"_qs << u"Маяк<U+200B>.txt"_qs << u"Маяк.txt"_qs;
+    QTest::newRow("a byte-order mark inside") << u"a\uFEFFb"_qs << u"a<U+FEFF>b"_qs << u"ab"_qs;
+    QTest::newRow("a newline and a carriage return") << u"one\ntwo\r"_qs << u"one<U+000A>two<U+000D>"_qs << u"one"_qs;
+    QTest::newRow("line and paragraph separators")
+        << u"one\u2028two\u2029"_qs << u"one<U+2028>two<U+2029>"_qs << u"onetwo"_qs;
+    QTest::newRow("a format character beyond the first plane")
+        << u"flag\U000E0067.txt"_qs << u"flag<U+E0067>.txt"_qs << u"flag.txt"_qs;
+    QTest::newRow("a name that spells a code has its < coded")
+        << u"A<U+202E>txt.B"_qs << u"A<U+003C>U+202E>txt.B"_qs << u"A\u202Etxt.B"_qs;
+    QTest::newRow("a < that starts no code stays") << u"a<b\u200B"_qs << u"a<b<U+200B>"_qs << QString();
+    QTest::newRow("an astral letter and a lone surrogate stay")
+        << u"\U00010000\xD800x"_qs << u"\U00010000\xD800x"_qs << QString();
+}
+
+void ControlsTest::listBoxShowsEveryLineWholeAndUnlikeAnyOther()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    QFETCH(QString, lookalike);
+    vcl::TListBox list;
+    list.Add(line);
+    if (!lookalike.isEmpty())
+        list.Add(lookalike);
+    QCOMPARE(list.model()->index(0, 0).data().toString(), shown);
+    QCOMPARE(list.Items().first(), line); // the line itself is kept
+    if (!lookalike.isEmpty())
+        QVERIFY(list.model()->index(1, 0).data().toString() != shown);
 }
 
 void ControlsTest::listBoxClickIsTheUsersNotTheProgramsChoice()

@@ -40,6 +40,59 @@ private:
 
 } // namespace
 
+namespace {
+
+// Characters that would act instead of showing: controls, line and paragraph separators, and
+// format characters (bidirectional controls, zero-width ones).
+bool Acts(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool StartsCode(QStringView line, qsizetype at)
+{
+    return line.sliced(at).startsWith(u"<U+");
+}
+
+} // namespace
+
+QString TListBox::Shown(QStringView line)
+{
+    // Code points, with a lone surrogate taken as it is.
+    const auto at = [line](qsizetype i, qsizetype &length) -> char32_t {
+        length = 1;
+        if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+            length = 2;
+            return QChar::surrogateToUcs4(line[i], line[i + 1]);
+        }
+        return line[i].unicode();
+    };
+    // A "<" that starts a code is shown as a code itself, so no name can pass for another.
+    const auto coded = [&](qsizetype i, char32_t c) { return Acts(c) || (c == u'<' && StartsCode(line, i)); };
+    qsizetype first = 0, length = 1;
+    while (first < line.size() && !coded(first, at(first, length)))
+        first += length;
+    if (first == line.size())
+        return line.toString();
+    QString shown = line.first(first).toString();
+    for (qsizetype i = first; i < line.size(); i += length) {
+        const char32_t c = at(i, length);
+        if (coded(i, c))
+            shown += QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        else
+            shown += line.sliced(i, length);
+    }
+    return shown;
+}
+
 // The list's lines in one buffer: a line is a slice of it, made a string only when the view
 // asks for it. Lines appended in a batch stay unseen until the batch is committed.
 class TLineModel : public QAbstractListModel {
@@ -51,7 +104,7 @@ public:
     {
         if (!index.isValid() || index.row() >= shown_ || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
-        return Line(index.row()).toString();
+        return TListBox::Shown(Line(index.row()));
     }
 
     QStringView Line(int row) const

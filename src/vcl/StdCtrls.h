@@ -39,6 +39,12 @@ public:
     int itemHeight() const { return itemHeight_; }
     void setItemHeight(int height);
 
+    // A line as the list shows it: whole on its line, and unlike any other line. A character
+    // that would act instead of showing (a control, a line or paragraph separator, a format
+    // character such as a bidirectional control or a zero-width space) is shown as its code,
+    // "<U+202E>"; so is a "<" that starts such a code. Other lines show as they are.
+    static QString Shown(QStringView line);
+
 signals:
     void Click();
 
