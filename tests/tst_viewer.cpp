@@ -104,6 +104,8 @@ private slots:
     void fileTooBigForMemoryIsRefused();
     void textIsShownWholeOrRefusedUnderAMemoryLimit_data();
     void textIsShownWholeOrRefusedUnderAMemoryLimit();
+    void zoomStepIsTakenOrRefusedUnderAMemoryLimit_data();
+    void zoomStepIsTakenOrRefusedUnderAMemoryLimit();
     void clickWithoutSelectionDoesNothing();
     void longWorkShowsTheBusyCursor();
 
@@ -433,6 +435,37 @@ void ViewerTest::refusesWhatCannotBeOpenedAndKeepsTheText()
     QCOMPARE(catcher.boxes.size(), 1);
 }
 
+void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit_data()
+{
+    QTest::addColumn<QByteArray>("which");
+    QTest::addColumn<QString>("expected");
+    const QString refused = QStringLiteral(
+        "box Out of memory.\nbox Out of memory.\nbox Out of memory.\nzoom 100 100 100\nviewer whole");
+    const QString taken = QStringLiteral("zoom 110 100 90\nviewer whole");
+    // The toolkit needs about 96 MB for 300,000 lines: an estimate too small by a quarter
+    // would let the first row's step through, one too large by a tenth would refuse the second's.
+    QTest::newRow("300,000 short lines, 80 MB left: refused") << QByteArray("zoom 300000 short 80") << refused;
+    QTest::newRow("300,000 short lines, 136 MB left: taken") << QByteArray("zoom 300000 short 136") << taken;
+    QTest::newRow("200,000 lines of prose, 48 MB left: refused") << QByteArray("zoom 200000 prose 48") << refused;
+    QTest::newRow("300,000 short lines, 512 MB left: taken") << QByteArray("zoom 300000 short 512") << taken;
+    QTest::newRow("200,000 lines of prose, 512 MB left: taken") << QByteArray("zoom 200000 prose 512") << taken;
+    QTest::newRow("a short text, 16 MB left: taken") << QByteArray("zoom 2000 prose 16") << taken;
+}
+
+// A zoom step lays the whole text out anew inside the toolkit, which ends the program when an
+// allocation fails there: a step either fits, or is refused with the error box and the text
+// kept as it was.
+void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
+#else
+    QFETCH(QByteArray, which);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, which.constData(), false)).trimmed(), expected);
+#endif
+}
+
 // One case in a child process, as a user without root's rights or with little memory. Prints
 // the error boxes it saw and the viewer's text afterwards.
 int ViewerTest::RunChild(const QByteArray &which)
@@ -444,7 +477,42 @@ int ViewerTest::RunChild(const QByteArray &which)
         ::chmod("files/RPG/locked.txt", 0);
     }
     qint64 lines = 0; // of a large walkthrough, each of them the same
-    const QString line = which.endsWith(" empty lines") ? QString() : ProseLine;
+    const QString line = which.endsWith(" empty lines")                     ? QString()
+        : which.startsWith("zoom ") && which.split(' ').value(2) == "short" ? QStringLiteral("ab")
+                                                                            : ProseLine;
+    if (which.startsWith("zoom ")) {
+        // "zoom <lines> <short|prose> <megabytes left>": the text opens with no limit, then
+        // the viewer zooms in and out under one.
+        const QByteArray text = LargeWalkthrough(which.split(' ').value(1).toLongLong() * (line.toUtf8().size() + 1),
+            line);
+        if (!fixture.File("files/RPG/locked.txt", text))
+            return 3;
+        auto application = StartProgram();
+        Form1->show();
+        if (!QTest::qWaitForWindowExposed(Form1))
+            return 4;
+        ClickLine(1);
+        const int shownLines = Form1->Memo1->document()->blockCount();
+        LimitAddressSpace(which.split(' ').value(3).toInt());
+        BoxCatcher catcher;
+        QList<int> zooms;
+        for (void (vcl::TMemo::*step)() : {&vcl::TMemo::ZoomIn, &vcl::TMemo::ZoomOut, &vcl::TMemo::ZoomOut}) {
+            (Form1->Memo1->*step)();
+            Form1->Memo1->viewport()->repaint();
+            zooms << Form1->Memo1->Zoom();
+        }
+        for (const ShownBox &box : std::as_const(catcher.boxes))
+            std::printf("box %s\n", box.text.toUtf8().constData());
+        std::printf("zoom %s\n",
+            QByteArray::number(zooms.value(0))
+                .append(' ')
+                .append(QByteArray::number(zooms.value(1)))
+                .append(' ')
+                .append(QByteArray::number(zooms.value(2)))
+                .constData());
+        std::printf("viewer %s\n", Form1->Memo1->document()->blockCount() == shownLines ? "whole" : "changed");
+        return 0;
+    }
     if (which.startsWith("memory ")) {
         const QByteArray text = LargeWalkthrough(which.split(' ').value(1).toLongLong() << 20, line);
         lines = text.count('\n');

@@ -1,6 +1,7 @@
 #include "vcl/StdCtrls.h"
 
 #include "vcl/Classes.h"
+#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 #include <QAbstractItemView>
@@ -13,7 +14,9 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QWheelEvent>
 
@@ -281,6 +284,14 @@ qint64 ShowingCost(const QString &text, qint64 lines)
     return qint64(text.size()) * qint64(sizeof(QChar)) * 5 / 2 + lines * 256 + (qint64(8) << 20);
 }
 
+// What a new font can cost the toolkit at once: when the widest line laid out narrows, it
+// looks through every line for the next widest and gives each a layout object of its own,
+// which it keeps. Measured: 320 bytes a line (2,000,000 lines: 308 MB before, 949 MB after).
+qint64 ZoomCost(qint64 lines)
+{
+    return lines * 400 + (qint64(2) << 20);
+}
+
 } // namespace
 
 void TMemo::AssignLines(const TStringList &lines)
@@ -294,6 +305,7 @@ void TMemo::AssignLines(const TStringList &lines)
         throw std::bad_alloc();
     setWordWrapMode(HasLongWord(text, LongestWord) ? QTextOption::WrapAnywhere : *layoutWrap_);
     setPlainText(text);
+    layoutsMade_ = false;
 }
 
 Qt::Alignment TMemo::alignment() const
@@ -344,6 +356,18 @@ void TMemo::ZoomTo(int step)
     step = std::clamp(step, 0, ZoomStepCount - 1);
     if (step == zoomStep_)
         return;
+    // The toolkit cannot report an allocation that fails while it lays the text out again:
+    // a step the memory left cannot pay for is refused, and the text stays as it is. The
+    // lines' layout objects are made here, once a text, so that no later step needs them.
+    if (!MemoryAvailable(layoutsMade_ ? ZoomCost(0) : ZoomCost(document()->blockCount()))) {
+        Guarded([] { throw EOutOfMemory(); });
+        return;
+    }
+    if (!layoutsMade_) {
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            block.layout();
+        layoutsMade_ = true;
+    }
     if (!layoutFont_)
         layoutFont_ = font();
     zoomStep_ = step;
