@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -22,18 +23,14 @@ namespace {
 const QColor MatchColor(0xff, 0xee, 0x80);
 const QColor CurrentColor(0xff, 0x96, 0x32);
 
-// Runs found(start, length) for each match in a line, positions in the document, until it
-// returns false. The matches are always taken from the line's start, so stepping forwards,
-// stepping backwards, counting and highlighting all see the same ones.
-template <class Found> bool EachMatch(const QRegularExpression &pattern, const QTextBlock &block, Found &&found)
+// Runs found(start, length) for each match that starts in the line's part [from, to), positions
+// in the document, until it returns false.
+template <class Found>
+bool EachMatch(const vcl::TTextSearch &search, const QTextBlock &block, int from, int to, Found &&found)
 {
-    QRegularExpressionMatchIterator it = pattern.globalMatch(block.text());
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (!found(block.position() + int(match.capturedStart()), int(match.capturedLength())))
-            return false;
-    }
-    return true;
+    const int at = block.position();
+    return search.Each(block.text(), std::max(from - at, 0), std::max(to - at, 0),
+        [&](const vcl::TTextSearch::Match &match) { return found(at + int(match.start), int(match.length)); });
 }
 
 } // namespace
@@ -92,21 +89,6 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     hide();
 }
 
-QRegularExpression TFindRow::Pattern(const QString &text)
-{
-    QString pattern;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !QStringView(u"еёЕЁ").contains(text[i]))
-            continue;
-        pattern += QRegularExpression::escape(text.mid(from, i - from));
-        if (i < text.size())
-            pattern += QStringLiteral("[её]");
-        from = i + 1;
-    }
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-}
-
 void TFindRow::Open()
 {
     // Looking the picture up in the desktop's icon theme reads files; it waits for the first use.
@@ -133,26 +115,31 @@ void TFindRow::Close()
 
 void TFindRow::Next()
 {
-    if (pattern_.pattern().isEmpty())
+    if (search_.IsEmpty())
         return;
-    Match match = FirstFrom(viewer_->textCursor().selectionEnd());
-    Select(match.found() ? match : FirstFrom(0));
+    const int from = viewer_->textCursor().selectionEnd();
+    const Match match = FirstFrom(from, viewer_->document()->characterCount());
+    Select(match.found() ? match : FirstFrom(0, from));
 }
 
 void TFindRow::Previous()
 {
-    if (pattern_.pattern().isEmpty())
+    if (search_.IsEmpty())
         return;
-    Match match = LastBefore(viewer_->textCursor().selectionStart());
-    Select(match.found() ? match : LastBefore(viewer_->document()->characterCount()));
+    const int from = viewer_->textCursor().selectionStart();
+    const Match match = LastBefore(from, 0);
+    Select(match.found() ? match : LastBefore(viewer_->document()->characterCount(), from));
 }
 
 void TFindRow::TextEdited()
 {
     const QString text = field_->text();
-    pattern_ = Pattern(text);
+    search_ = vcl::TTextSearch(text);
     counted_ = false;
-    if (!absent_.isEmpty() && text.contains(absent_, Qt::CaseInsensitive)) {
+    // Typing on after a text that is not there: a longer one is nowhere either, unless what
+    // was typed is a mark that makes the last letter another.
+    if (!absent_.isEmpty() && text.size() > absent_.size() && text.startsWith(absent_) && !text[absent_.size()].isMark()
+        && !text[absent_.size()].isLowSurrogate()) {
         // Typing on after a text that is not there: no need to look through the whole text again.
         Select({});
         return;
@@ -170,7 +157,7 @@ void TFindRow::TextReplaced()
 
 void TFindRow::FindFrom(int position)
 {
-    if (pattern_.pattern().isEmpty()) {
+    if (search_.IsEmpty()) {
         QTextCursor cursor = viewer_->textCursor();
         cursor.clearSelection();
         viewer_->setTextCursor(cursor);
@@ -180,8 +167,8 @@ void TFindRow::FindFrom(int position)
         Highlight();
         return;
     }
-    const Match match = FirstFrom(position);
-    Select(match.found() ? match : FirstFrom(0));
+    const Match match = FirstFrom(position, viewer_->document()->characterCount());
+    Select(match.found() ? match : FirstFrom(0, position));
 }
 
 void TFindRow::Select(Match match)
@@ -212,7 +199,7 @@ void TFindRow::Count()
             starts_.clear();
             for (QTextBlock block = viewer_->document()->begin();
                  block.isValid() && starts_.size() <= size_t(MatchLimit); block = block.next()) {
-                EachMatch(pattern_, block, [&](int start, int) {
+                EachMatch(search_, block, block.position(), block.position() + block.length(), [&](int start, int) {
                     starts_.push_back(start);
                     return starts_.size() <= size_t(MatchLimit);
                 });
@@ -234,26 +221,27 @@ void TFindRow::Count()
 void TFindRow::Highlight()
 {
     QList<QTextEdit::ExtraSelection> selections;
-    if (!isHidden() && !pattern_.pattern().isEmpty()) {
+    if (!isHidden() && !search_.IsEmpty()) {
+        // Only what is on screen: the part of a long line that shows, and a match that begins
+        // above the screen's first character and reaches into it.
         const QRect area = viewer_->viewport()->rect();
         const int first = viewer_->cursorForPosition(area.topLeft()).position();
         const int last = viewer_->cursorForPosition(area.bottomRight()).position();
+        const int reach = 2 * int(field_->text().size());
         QTextCharFormat match;
         match.setBackground(MatchColor);
         match.setForeground(Qt::black);
         QTextCharFormat current = match;
         current.setBackground(CurrentColor);
-        for (QTextBlock block = viewer_->document()->findBlock(first);
-             block.isValid() && block.position() <= last && selections.size() < MatchLimit; block = block.next()) {
-            EachMatch(pattern_, block, [&](int start, int length) {
-                if (start > last || selections.size() >= MatchLimit)
-                    return false;
-                if (start + length >= first) {
-                    QTextCursor cursor(viewer_->document());
-                    cursor.setPosition(start);
-                    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-                    selections.append({cursor, start == current_.start ? current : match});
-                }
+        for (QTextBlock block = viewer_->document()->findBlock(std::max(first - reach, 0));
+             block.isValid() && block.position() <= last; block = block.next()) {
+            EachMatch(search_, block, first - reach, last + 1, [&](int start, int length) {
+                if (start + length < first)
+                    return true;
+                QTextCursor cursor(viewer_->document());
+                cursor.setPosition(start);
+                cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                selections.append({cursor, start == current_.start ? current : match});
                 return true;
             });
         }
@@ -261,14 +249,19 @@ void TFindRow::Highlight()
     viewer_->setExtraSelections(selections);
 }
 
-TFindRow::Match TFindRow::FirstFrom(int position) const
+void TFindRow::HighlightSoon()
+{
+    // Once the viewer has laid its text out again.
+    if (!isHidden() && !search_.IsEmpty())
+        QTimer::singleShot(0, this, &TFindRow::Highlight);
+}
+
+TFindRow::Match TFindRow::FirstFrom(int position, int until) const
 {
     Match found;
-    for (QTextBlock block = viewer_->document()->findBlock(position); block.isValid() && !found.found();
-         block = block.next()) {
-        EachMatch(pattern_, block, [&](int start, int length) {
-            if (start < position)
-                return true;
+    for (QTextBlock block = viewer_->document()->findBlock(position);
+         block.isValid() && block.position() < until && !found.found(); block = block.next()) {
+        EachMatch(search_, block, position, until, [&](int start, int length) {
             found = {start, length};
             return false;
         });
@@ -276,22 +269,19 @@ TFindRow::Match TFindRow::FirstFrom(int position) const
     return found;
 }
 
-TFindRow::Match TFindRow::LastBefore(int position) const
+TFindRow::Match TFindRow::LastBefore(int position, int since) const
 {
     QTextDocument *document = viewer_->document();
     QTextBlock block = document->findBlock(position);
     if (!block.isValid())
         block = document->lastBlock();
-    Match found;
-    for (; block.isValid() && !found.found(); block = block.previous()) {
-        EachMatch(pattern_, block, [&](int start, int length) {
-            if (start >= position)
-                return false;
-            found = {start, length};
-            return true;
-        });
+    for (; block.isValid() && block.position() + block.length() > since; block = block.previous()) {
+        const int at = block.position();
+        const vcl::TTextSearch::Match match = search_.Last(block.text(), position - at);
+        if (match.Found() && at + match.start >= since)
+            return {at + int(match.start), int(match.length)};
     }
-    return found;
+    return {};
 }
 
 void TFindRow::Place()
@@ -304,8 +294,12 @@ void TFindRow::Place()
 bool TFindRow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewer_) {
-        if (event->type() == QEvent::Resize && !isHidden())
+        if (event->type() == QEvent::Resize && !isHidden()) {
             Place();
+            HighlightSoon();
+        }
+        if (event->type() == QEvent::FontChange)
+            HighlightSoon();
         return false;
     }
     if (watched == field_ && event->type() == QEvent::KeyPress) {

@@ -2,9 +2,11 @@
 // The find row of the main window's viewer: laid over the viewer's bottom edge, hidden until
 // Ctrl+F or F3. It finds as the user types, from the viewer's current position; Enter and F3
 // go to the next match, Shift+Enter and Shift+F3 to the previous one, wrapping at the ends.
-// Case is ignored and "ё" matches "е". The matches on screen are highlighted, and they are
-// counted up to MatchLimit, so a single letter in a huge text costs no more than that.
-#include <QRegularExpression>
+// It finds the text as written (see TTextSearch: case ignored, "ё" as "е", every spelling of
+// a letter). The matches on screen are highlighted, and they are counted up to MatchLimit,
+// so a single letter in a huge text costs no more than that.
+#include "vcl/TextSearch.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -30,9 +32,6 @@ public:
     void Next();
     void Previous();
 
-    // Where a search text matches: case ignored, "ё" as "е".
-    static QRegularExpression Pattern(const QString &text);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -50,14 +49,17 @@ private:
     void Count();
     void Highlight();
     void Place();
-    Match FirstFrom(int position) const;
-    Match LastBefore(int position) const;
+    // The first match starting at or after position and before until; the last one starting
+    // before position and at or after since.
+    Match FirstFrom(int position, int until) const;
+    Match LastBefore(int position, int since) const;
+    void HighlightSoon();
 
     vcl::TMemo *viewer_;
     QLineEdit *field_;
     QLabel *count_;
     QToolButton *close_;
-    QRegularExpression pattern_;
+    vcl::TTextSearch search_;
     Match current_;
     // The first MatchLimit + 1 matches of the pattern in the viewer's text, once counted.
     std::vector<int> starts_;

@@ -472,6 +472,10 @@ void ExecutableTest::startsWithoutMakingAnythingAnywhere()
     if (unprivileged)
         wrapper << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
                 << QStringLiteral("--clear-groups");
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check stops the process with ptrace, which strace already holds.
+    environment[QStringLiteral("ASAN_OPTIONS")] = QStringLiteral("detect_leaks=0:abort_on_error=1");
+#endif
     const Run run = RunProgram(QStringLiteral("select:0;trigger:N4"), wrapper, environment);
     QCOMPARE(run.status, 0);
     QVERIFY2(run.log.contains(QStringLiteral("show TForm1")), qPrintable(run.log.join('\n')));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -32,8 +33,44 @@ const QByteArray Tree = "files/|files/RPG/|files/RPG/boss.txt=" + Boss
     + "|files/RPG/other.txt=Другой текст. Босс здесь один.\n"
       "|files/RPG/aaaa.txt=аааа\n"
       "|files/RPG/big.txt="
-    + ManyLines(2000, "Глава: идите налево, возьмите ключ и откройте дверь") + "|files/RPG/wide.txt="
-    + ManyLines(3, "short") + ManyLines(1, QByteArray(20, 'w') + QByteArray(" w").repeated(60));
+    + ManyLines(2000, "Глава: идите налево, возьмите ключ и откройте дверь")
+    + "|files/RPG/wide.txt=" + ManyLines(3, "short") + ManyLines(1, QByteArray(20, 'w') + QByteArray(" w").repeated(60))
+    + "|files/RPG/thousand.txt=" + ManyLines(1000, "жук") + "|files/RPG/thousand-one.txt=" + ManyLines(1001, "жук")
+    + "|files/RPG/dense.txt=" + ManyLines(200, QByteArray("е ").repeated(150)) + "|files/RPG/chapters.txt=" + [] {
+          QByteArray text;
+          for (int chapter = 1; chapter <= 1000; ++chapter)
+              text += "Глава " + QByteArray::number(chapter) + ": идите налево, возьмите ключ и откройте дверь. ";
+          return text + '\n' + QString(32767, u'ё').toUtf8() + '\n';
+      }();
+
+const int AllWalkthroughs = 9; // in Tree
+
+// The positions of the matches of text on screen: those whose first character shows.
+QList<int> MatchesOnScreen(const QString &text)
+{
+    const QRect area = Form1->Memo1->viewport()->rect();
+    QList<int> found;
+    const vcl::TTextSearch search(text);
+    QTextDocument *document = Form1->Memo1->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        search.Each(block.text(), 0, block.length(), [&](const vcl::TTextSearch::Match &match) {
+            QTextCursor cursor(document);
+            cursor.setPosition(block.position() + int(match.start));
+            if (area.intersects(Form1->Memo1->cursorRect(cursor)))
+                found << cursor.position();
+            return true;
+        });
+    }
+    return found;
+}
+
+QList<int> Highlighted()
+{
+    QList<int> starts;
+    for (const QTextEdit::ExtraSelection &highlight : Form1->Memo1->extraSelections())
+        starts << highlight.cursor.selectionStart();
+    return starts;
+}
 
 void Open(const QString &name)
 {
@@ -114,6 +151,11 @@ private slots:
     void typingFindsFromTheViewersPosition();
     void anotherWalkthroughIsSearchedAgain();
     void deletingBackToAFoundTextFindsItAgain();
+    void countStopsAtAThousand_data();
+    void countStopsAtAThousand();
+    void anyQueryTheFieldTakesIsLookedFor_data();
+    void anyQueryTheFieldTakesIsLookedFor();
+    void everyMatchOnScreenIsHighlightedAfterZoomAndScroll();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
     void enterAndEscKeepTheirMeaningOutsideTheField();
     void closeButtonHidesTheRowAndItsHighlights();
@@ -212,11 +254,9 @@ void FindTest::findsAsTheUserTypes()
         QVERIFY(highlights.isEmpty());
     else
         QVERIFY(!highlights.isEmpty());
-    const QRegularExpression pattern = TFindRow::Pattern(text);
+    const vcl::TTextSearch search(text);
     for (const QTextEdit::ExtraSelection &highlight : highlights)
-        QVERIFY2(pattern.match(highlight.cursor.selectedText()).capturedLength()
-                == highlight.cursor.selectedText().size(),
-            qPrintable(highlight.cursor.selectedText()));
+        QVERIFY2(search.Matches(highlight.cursor.selectedText()), qPrintable(highlight.cursor.selectedText()));
     if (count.endsWith(QLatin1String("из 3")))
         QCOMPARE(highlights.size(), 3);
     QVERIFY(highlights.size() <= TFindRow::MatchLimit);
@@ -333,6 +373,91 @@ void FindTest::deletingBackToAFoundTextFindsItAgain()
     QCOMPARE(CountText(), QStringLiteral("1 из 3"));
 }
 
+void FindTest::countStopsAtAThousand_data()
+{
+    QTest::addColumn<QString>("walkthrough");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("exactly a thousand") << "thousand.txt"
+                                        << "1 из 1000";
+    QTest::newRow("one more is a thousand and more") << "thousand-one.txt"
+                                                     << "1 из 1000+";
+}
+
+void FindTest::countStopsAtAThousand()
+{
+    QFETCH(QString, walkthrough);
+    QFETCH(QString, count);
+    Open(walkthrough);
+    Find(QStringLiteral("жук"));
+    QCOMPARE(CountText(), count);
+    Press(QStringLiteral("Shift+Enter")); // the last
+    QCOMPARE(CountText(), count.endsWith(u'+') ? QStringLiteral("1000+") : QStringLiteral("1000 из 1000"));
+}
+
+void FindTest::anyQueryTheFieldTakesIsLookedFor_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("selected"); // how much of the query is selected, "all" or "none"
+    const int second = int(QStringLiteral("Глава 1: идите налево, возьмите ключ и откройте дверь. ").size());
+    QTest::newRow("22,000 characters of a line") << second << 22000 << "all";
+    QTest::newRow("32,767 е against as many ё") << -1 << 32767 << "all";
+    QTest::newRow("22,000 characters, one of them changed") << -2 << 22000 << "none";
+}
+
+void FindTest::anyQueryTheFieldTakesIsLookedFor()
+{
+    // Pasted whole; a long query is no pattern that could be too large, and finding never
+    // prints anything.
+    QFETCH(int, from);
+    QFETCH(int, length);
+    QFETCH(QString, selected);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    Open(QStringLiteral("chapters.txt"));
+    const QTextDocument *text = Form1->Memo1->document();
+    QString query = from == -1 ? QString(length, u'е') : text->firstBlock().text().mid(from < 0 ? 100 : from, length);
+    if (from == -2)
+        query[length / 2] = u'#';
+    QCOMPARE(query.size(), length);
+    Form1->Memo1->setFocus();
+    Press(QStringLiteral("Ctrl+F"));
+    Field()->insert(query);
+    QCOMPARE(Field()->text().size(), length);
+    if (selected == QLatin1String("all")) {
+        QCOMPARE(Form1->Memo1->textCursor().selectedText().size(), length);
+        QCOMPARE(CountText(), QStringLiteral("1 из 1"));
+    } else {
+        QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+        QCOMPARE(CountText(), QStringLiteral("Не найдено"));
+    }
+}
+
+void FindTest::everyMatchOnScreenIsHighlightedAfterZoomAndScroll()
+{
+    Open(QStringLiteral("dense.txt"));
+    Find(QStringLiteral("е"));
+    const auto check = [](const char *when) {
+        QCoreApplication::processEvents();
+        const QList<int> expected = MatchesOnScreen(QStringLiteral("е"));
+        QVERIFY2(!expected.isEmpty(), when);
+        QList<int> shown = Highlighted();
+        std::sort(shown.begin(), shown.end());
+        QVERIFY2(shown == expected,
+            qPrintable(
+                QStringLiteral("%1: %2 highlighted, %3 on screen").arg(when).arg(shown.size()).arg(expected.size())));
+    };
+    check("at first");
+    for (int step = 0; step < 5; ++step)
+        Press(QStringLiteral("Ctrl+-"));
+    QCOMPARE(Form1->Memo1->Zoom(), 50);
+    check("zoomed out to 50%");
+    QVERIFY(Highlighted().size() > TFindRow::MatchLimit); // more than are counted
+    Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum() / 2);
+    check("scrolled");
+    Press(QStringLiteral("Ctrl+0"));
+    check("zoomed back");
+}
+
 void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
 {
     QTest::addColumn<QString>("focus");
@@ -343,21 +468,21 @@ void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
     QTest::addColumn<int>("lines");          // listed afterwards
     // Before each row: the search field holds "boss", not yet searched; five lines are listed.
     QTest::newRow("Esc in the find field closes the row only") << "FindEdit"
-                                                               << "Esc" << false << false << "boss" << 5;
+                                                               << "Esc" << false << false << "boss" << AllWalkthroughs;
     QTest::newRow("Enter in the find field never searches") << "FindEdit"
-                                                            << "Enter" << false << true << "boss" << 5;
+                                                            << "Enter" << false << true << "boss" << AllWalkthroughs;
     QTest::newRow("Esc in the list still clears") << "ListBox1"
-                                                  << "Esc" << false << true << "" << 5;
+                                                  << "Esc" << false << true << "" << AllWalkthroughs;
     QTest::newRow("Esc in the viewer still clears") << "Memo1"
-                                                    << "Esc" << false << true << "" << 5;
+                                                    << "Esc" << false << true << "" << AllWalkthroughs;
     QTest::newRow("Esc on the row's button still clears") << "FindNext"
-                                                          << "Esc" << false << true << "" << 5;
+                                                          << "Esc" << false << true << "" << AllWalkthroughs;
     QTest::newRow("Enter in the search field still searches") << "Edit1"
                                                               << "Enter" << false << true << "boss" << 1;
     QTest::newRow("Enter in the list still searches") << "ListBox1"
                                                       << "Enter" << false << true << "boss" << 1;
     QTest::newRow("zoomed: Esc in the list still clears") << "ListBox1"
-                                                          << "Esc" << true << true << "" << 5;
+                                                          << "Esc" << true << true << "" << AllWalkthroughs;
     QTest::newRow("zoomed: Enter in the search field still searches") << "Edit1"
                                                                       << "Enter" << true << true << "boss" << 1;
 }
@@ -370,7 +495,7 @@ void FindTest::enterAndEscKeepTheirMeaningOutsideTheField()
     QFETCH(bool, rowOpen);
     QFETCH(QString, searchText);
     QFETCH(int, lines);
-    QCOMPARE(Form1->ListBox1->Count(), 5);
+    QCOMPARE(Form1->ListBox1->Count(), AllWalkthroughs);
     Open(QStringLiteral("boss.txt"));
     Find(QStringLiteral("босс"));
     if (zoomed)

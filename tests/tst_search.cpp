@@ -1,0 +1,135 @@
+// Finding a text in a line as a reader means it: every spelling of a letter, never half of one.
+#include "vcl/TextSearch.h"
+
+#include <QtTest>
+
+using vcl::TTextSearch;
+
+namespace {
+
+// "start+length" for each match in the whole line.
+QStringList MatchesIn(const QString &line, const QString &query)
+{
+    QStringList found;
+    TTextSearch(query).Each(line, 0, line.size(), [&](const TTextSearch::Match &match) {
+        found << QStringLiteral("%1+%2").arg(match.start).arg(match.length);
+        return true;
+    });
+    return found;
+}
+
+} // namespace
+
+class SearchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+    void findsEverySpellingAndNoHalfLetter_data();
+    void findsEverySpellingAndNoHalfLetter();
+    void findsLongQueries_data();
+    void findsLongQueries();
+    void firstAndLastFollowThePosition();
+    void aMatchAcrossTheFoldedWindowsIsFound();
+};
+
+void SearchTest::findsEverySpellingAndNoHalfLetter_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("matches");
+    const auto row = [](const char *name, const QString &line, const QString &query, const QStringList &matches) {
+        QTest::newRow(name) << line << query << matches;
+    };
+    row("Cyrillic, either case", u"Босс и БОСС"_qs, u"босс"_qs, {"0+4", "7+4"});
+    row("Latin, either case", u"Boss, BOSS, boss"_qs, u"bOSS"_qs, {"0+4", "6+4", "12+4"});
+    row("Greek, with its final sigma and an accent", u"ΣΟΦΊΑ σοφία"_qs, u"σοφια"_qs, {});
+    row("Greek, accented both ways", u"ΣΟΦΊΑ σοφία"_qs, u"σοφία"_qs, {"0+5", "6+5"});
+    row("Greek final sigma as sigma", u"λόγος ΛΌΓΟΣ"_qs, u"λόγοσ"_qs, {"0+5", "6+5"});
+    row("е finds ё", u"Ёлка и ёлка"_qs, u"елка"_qs, {"0+4", "7+4"});
+    row("ё finds е", u"Елка и ЕЛКА"_qs, u"ёлка"_qs, {"0+4", "7+4"});
+    row("capital Ё finds е", u"елка"_qs, u"ЁЛКА"_qs, {"0+4"});
+    row("е with a diaeresis is ё", u"е\u0308лка"_qs, u"ёлка"_qs, {"0+5"});
+    row("е finds е with a diaeresis, the whole letter", u"е\u0308лка"_qs, u"елка"_qs, {"0+5"});
+    row("Е with a diaeresis is Ё", u"Е\u0308ЛКА"_qs, u"елка"_qs, {"0+5"});
+    row("decomposed й finds composed й", u"йод"_qs, u"и\u0306од"_qs, {"0+3"});
+    row("composed й finds decomposed й", u"и\u0306од"_qs, u"йод"_qs, {"0+4"});
+    row("и is not half of a decomposed й", u"и\u0306 и"_qs, u"и"_qs, {"3+1"});
+    row("и is not й", u"йод"_qs, u"иод"_qs, {});
+    row("й is not и", u"иод"_qs, u"йод"_qs, {});
+    row("a letter without its mark does not end a match", u"cafe\u0301"_qs, u"cafe"_qs, {});
+    row("marks in either order", u"a\u0323\u0301"_qs, u"a\u0301\u0323"_qs, {"0+3"});
+    row("a query of marks only finds nothing", u"a\u0301 \u0301"_qs, u"\u0301"_qs, {});
+    row("a composed Hangul syllable finds its letters", u"\u1112\u1161\u11AB"_qs, u"\uD55C"_qs, {"0+3"});
+    row("half a Hangul syllable is not found", u"\uD55C"_qs, u"\u1161"_qs, {});
+    row("brackets and dots are only text", u"[X] 1.5 a.b"_qs, u"[x]"_qs, {"0+3"});
+    row("a dot is a dot", u"1x5 1.5"_qs, u"1.5"_qs, {"4+3"});
+    row("matches do not overlap", u"ааааа"_qs, u"аа"_qs, {"0+2", "2+2"});
+    row("a letter beyond the first plane", u"x\U0001F600y"_qs, u"\U0001F600"_qs, {"1+2"});
+    row("Deseret, either case", u"\U00010400"_qs, u"\U00010428"_qs, {"0+2"});
+    row("a lone surrogate is a character", u"a"_qs + QChar(0xD800) + u"b"_qs, QString(QChar(0xD800)), {"1+1"});
+    row("the replacement character", u"a\uFFFDb\uFFFD"_qs, u"\uFFFD"_qs, {"1+1", "3+1"});
+    row("right-to-left text", u"אבג שלום"_qs, u"שלום"_qs, {"4+4"});
+    row("nothing is found nowhere", u"босс"_qs, u"дракон"_qs, {});
+}
+
+void SearchTest::findsEverySpellingAndNoHalfLetter()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, query);
+    QFETCH(QStringList, matches);
+    QCOMPARE(MatchesIn(line, query), matches);
+}
+
+void SearchTest::findsLongQueries_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("matches");
+    QString prose;
+    for (int chapter = 1; chapter <= 1000; ++chapter)
+        prose += QStringLiteral("Глава %1: идите налево, возьмите ключ и откройте дверь. ").arg(chapter);
+    QTest::newRow("22,000 characters of the line") << prose << prose.mid(54, 22000) << QStringList{"54+22000"};
+    QTest::newRow("32,767 е against as many ё")
+        << QString(32767, u'ё') << QString(32767, u'е') << QStringList{"0+32767"};
+    QTest::newRow("32,767 е against one fewer") << QString(32766, u'ё') << QString(32767, u'е') << QStringList{};
+}
+
+void SearchTest::findsLongQueries()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, query);
+    QFETCH(QStringList, matches);
+    QCOMPARE(MatchesIn(line, query), matches);
+}
+
+void SearchTest::firstAndLastFollowThePosition()
+{
+    const QString line = u"ёж, ЕЖ и еж"_qs;
+    const TTextSearch search(u"еж");
+    QCOMPARE(search.First(line, 0), (TTextSearch::Match{0, 2}));
+    QCOMPARE(search.First(line, 1), (TTextSearch::Match{4, 2}));
+    QCOMPARE(search.First(line, 10), TTextSearch::Match{});
+    QCOMPARE(search.Last(line, line.size()), (TTextSearch::Match{9, 2}));
+    QCOMPARE(search.Last(line, 9), (TTextSearch::Match{4, 2}));
+    QCOMPARE(search.Last(line, 0), TTextSearch::Match{});
+    QVERIFY(search.Matches(u"Ёж"));
+    QVERIFY(!search.Matches(u"ежи"));
+}
+
+void SearchTest::aMatchAcrossTheFoldedWindowsIsFound()
+{
+    // A long line is folded a piece at a time: a match across two pieces, with a decomposed
+    // letter at the seam, is still one match.
+    QString line(200000, u'x');
+    const QString word = u"е\u0308лка"_qs;
+    for (const qsizetype at : {qsizetype(65534), qsizetype(131070), qsizetype(199990)})
+        line.replace(at, word.size(), word);
+    QCOMPARE(MatchesIn(line, u"ёлка"_qs), (QStringList{"65534+5", "131070+5", "199990+5"}));
+    const TTextSearch search(u"ёлка");
+    QCOMPARE(search.First(line, 65535), (TTextSearch::Match{131070, 5}));
+    QCOMPARE(search.Last(line, 199990), (TTextSearch::Match{131070, 5}));
+}
+
+QTEST_GUILESS_MAIN(SearchTest)
+#include "tst_search.moc"
