@@ -2,7 +2,7 @@
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
-//                  [--only scan,search,growth,open,big,line,zoom,find,start]
+//                  [--only scan,search,growth,open,big,line,zoom,find,bigfind,linefind,start]
 // For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first.
@@ -64,8 +64,9 @@ void MakeCatalogue(const QString &root, int sections, int walkthroughs)
     }
 }
 
-// Windows-1251 text of 80-character lines, or one line of the same words without line breaks.
-void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine)
+// Windows-1251 text of 80-character lines, or one line of the same words without line breaks;
+// with markers, a line "маркер" after each megabyte.
+void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine, bool markers = false)
 {
     QStringEncoder encoder("windows-1251");
     const QByteArray line = QByteArray(
@@ -74,10 +75,13 @@ void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine)
                                 .left(78);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
+    const QByteArray marker = encoder.encode(QStringLiteral("маркер\r\n"));
     qint64 written = 0;
     while (written < bytes) {
         QByteArray chunk = line;
         chunk += oneLine ? " " : "\r\n";
+        if (markers && (written >> 20) != ((written + chunk.size()) >> 20))
+            chunk += marker;
         file.write(chunk);
         written += chunk.size();
     }
@@ -207,7 +211,9 @@ double OpenWithBareWidget()
     return timer.nsecsElapsed() / 1e6;
 }
 
-// After a first open: a zoom step, or a find of the given text typed at once, until painted.
+// After a first open: a zoom step, a find of the given text typed at once, the next match
+// (F3), or the end of the text (Ctrl+End), until painted. BENCH_ROW=open has the find row
+// open on the given text before a zoom step or Ctrl+End.
 double ViewerToolWithProgram(const QString &which, const QString &needle)
 {
     auto application = StartProgram();
@@ -217,16 +223,28 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
     Form1->ListBox1Click();
     Form1->Memo1->viewport()->repaint();
     auto *row = Form1->findChild<TFindRow *>();
-    if (which == QLatin1String("find")) {
+    auto *field = row->findChild<QLineEdit *>(QStringLiteral("FindEdit"));
+    const bool finding = which == QLatin1String("find") || which == QLatin1String("step");
+    if (finding || qEnvironmentVariable("BENCH_ROW") == QLatin1String("open")) {
         row->Open();
         QCoreApplication::processEvents();
+        if (which != QLatin1String("find")) {
+            field->setText(needle);
+            QCoreApplication::processEvents();
+            Form1->Memo1->viewport()->repaint();
+        }
     }
     QElapsedTimer timer;
     timer.start();
     if (which == QLatin1String("zoom"))
         Form1->Memo1->ZoomIn();
+    else if (which == QLatin1String("end"))
+        Form1->Memo1->moveCursor(QTextCursor::End);
+    else if (which == QLatin1String("step"))
+        row->Next();
     else
-        row->findChild<QLineEdit *>(QStringLiteral("FindEdit"))->setText(needle);
+        field->setText(needle);
+    QCoreApplication::processEvents(); // the highlights follow a zoom or a move
     Form1->Memo1->viewport()->repaint();
     const double ms = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "%s\n", qPrintable(row->findChild<QLabel *>(QStringLiteral("FindCount"))->text()));
@@ -245,7 +263,8 @@ int RunChild(const QString &which)
         ms = OpenWithProgram();
     else if (which == QLatin1String("bare"))
         ms = OpenWithBareWidget();
-    else if (which == QLatin1String("zoom") || which == QLatin1String("find"))
+    else if (which == QLatin1String("zoom") || which == QLatin1String("find") || which == QLatin1String("step")
+        || which == QLatin1String("end"))
         ms = ViewerToolWithProgram(which, qEnvironmentVariable("BENCH_FIND"));
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
@@ -371,19 +390,21 @@ int main(int argc, char *argv[])
         MakeCatalogue(big, sections, walkthroughs);
     if (wanted("growth"))
         MakeCatalogue(small, std::max(1, sections / 10), walkthroughs);
-    auto walkthroughFolder = [&](const QString &name, qint64 bytes, bool oneLine) {
+    auto walkthroughFolder = [&](const QString &name, qint64 bytes, bool oneLine, bool markers = false) {
         const QString dir = work.filePath(name);
         QDir().mkpath(dir + QStringLiteral("/files/Раздел"));
-        MakeWalkthrough(dir + QStringLiteral("/files/Раздел/Прохождение.txt"), bytes, oneLine);
+        MakeWalkthrough(dir + QStringLiteral("/files/Раздел/Прохождение.txt"), bytes, oneLine, markers);
         return dir;
     };
     const QString open10 = wanted("open") || wanted("zoom") || wanted("find")
         ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false)
         : QString();
-    const QString open100 = wanted("big") ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false)
-                                          : QString();
-    const QString longLine = wanted("line") ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true)
-                                            : QString();
+    const QString open100 = wanted("big") || wanted("bigfind")
+        ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false, true)
+        : QString();
+    const QString longLine = wanted("line") || wanted("linefind")
+        ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true)
+        : QString();
 
     ::sync(); // no write-back of the fixtures running behind the measurements
     const QMap<QString, QString> none;
@@ -442,6 +463,22 @@ int main(int argc, char *argv[])
             {child("find", open10, letter), child("open", open10)}, QStringLiteral("≤ 1.0"));
         add(QStringLiteral("find %1 MB, no match").arg(openMb), {child("find", open10, absent), child("open", open10)},
             QStringLiteral("≤ 1.0"));
+    }
+    if (wanted("bigfind")) {
+        const QMap<QString, QString> nowhere{{QStringLiteral("BENCH_FIND"), QStringLiteral("щ")}};
+        const QMap<QString, QString> marker{{QStringLiteral("BENCH_FIND"), QStringLiteral("маркер")}};
+        add(QStringLiteral("find %1 MB, a letter found nowhere").arg(bigMb),
+            {child("find", open100, nowhere), child("open", open100)}, QStringLiteral("≤ 0.2"));
+        add(QStringLiteral("F3 to a match 1 MB on, %1 MB").arg(bigMb),
+            {child("step", open100, marker), child("open", open100)}, QStringLiteral("≤ 0.02"));
+    }
+    if (wanted("linefind")) {
+        const QMap<QString, QString> rowOpen{{QStringLiteral("BENCH_ROW"), QStringLiteral("open")},
+            {QStringLiteral("BENCH_FIND"), QStringLiteral("ключ")}};
+        add(QStringLiteral("Ctrl+End in a 1 MB line, find row open"),
+            {child("end", longLine, rowOpen), child("end", longLine)}, QStringLiteral("≤ 1.2"));
+        add(QStringLiteral("zoom a step in a 1 MB line, find row open"),
+            {child("zoom", longLine, rowOpen), child("zoom", longLine)}, QStringLiteral("≤ 1.2"));
     }
     if (wanted("start"))
         add(QStringLiteral("start-up (whole process)"),

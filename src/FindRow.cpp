@@ -26,9 +26,10 @@ const QColor CurrentColor(0xff, 0x96, 0x32);
 // Runs found(start, length) for each match that starts in the line's part [from, to), positions
 // in the document, until it returns false.
 template <class Found>
-bool EachMatch(const vcl::TTextSearch &search, const QTextBlock &block, int from, int to, Found &&found)
+bool EachMatch(const vcl::TTextSearch &search, const QTextBlock &block, int from, int to, Found &&found, int at = -1)
 {
-    const int at = block.position();
+    if (at < 0)
+        at = block.position();
     return search.Each(block.text(), std::max(from - at, 0), std::max(to - at, 0),
         [&](const vcl::TTextSearch::Match &match) { return found(at + int(match.start), int(match.length)); });
 }
@@ -197,12 +198,16 @@ void TFindRow::Count()
     } else {
         if (!counted_) {
             starts_.clear();
+            int at = 0;
             for (QTextBlock block = viewer_->document()->begin();
-                 block.isValid() && starts_.size() <= size_t(MatchLimit); block = block.next()) {
-                EachMatch(search_, block, block.position(), block.position() + block.length(), [&](int start, int) {
-                    starts_.push_back(start);
-                    return starts_.size() <= size_t(MatchLimit);
-                });
+                 block.isValid() && starts_.size() <= size_t(MatchLimit); at += block.length(), block = block.next()) {
+                EachMatch(
+                    search_, block, at, at + block.length(),
+                    [&](int start, int) {
+                        starts_.push_back(start);
+                        return starts_.size() <= size_t(MatchLimit);
+                    },
+                    at);
             }
             counted_ = true;
         }
@@ -259,12 +264,17 @@ void TFindRow::HighlightSoon()
 TFindRow::Match TFindRow::FirstFrom(int position, int until) const
 {
     Match found;
-    for (QTextBlock block = viewer_->document()->findBlock(position);
-         block.isValid() && block.position() < until && !found.found(); block = block.next()) {
-        EachMatch(search_, block, position, until, [&](int start, int length) {
-            found = {start, length};
-            return false;
-        });
+    QTextBlock block = viewer_->document()->findBlock(position);
+    // A block's position costs a search of the document: counted along instead.
+    for (int at = block.isValid() ? block.position() : 0; block.isValid() && at < until && !found.found();
+         at += block.length(), block = block.next()) {
+        EachMatch(
+            search_, block, position, until,
+            [&](int start, int length) {
+                found = {start, length};
+                return false;
+            },
+            at);
     }
     return found;
 }
@@ -275,11 +285,12 @@ TFindRow::Match TFindRow::LastBefore(int position, int since) const
     QTextBlock block = document->findBlock(position);
     if (!block.isValid())
         block = document->lastBlock();
-    for (; block.isValid() && block.position() + block.length() > since; block = block.previous()) {
-        const int at = block.position();
+    for (int at = block.position(); block.isValid() && at + block.length() > since;) {
         const vcl::TTextSearch::Match match = search_.Last(block.text(), position - at);
         if (match.Found() && at + match.start >= since)
             return {at + int(match.start), int(match.length)};
+        block = block.previous();
+        at -= block.isValid() ? block.length() : 0;
     }
     return {};
 }

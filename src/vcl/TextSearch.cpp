@@ -8,25 +8,38 @@
 namespace vcl {
 namespace {
 
-// What a UTF-16 unit folds to on its own, and whether it needs more than that: a mark, a
-// letter with a canonical decomposition, half of a surrogate pair.
+// What a UTF-16 unit folds to on its own, and whether it needs more than that: a mark, half
+// of a surrogate pair, a Hangul leading consonant (it joins the letters after it), or a letter
+// whose composed form is another one.
 struct Unit {
     char16_t folded;
     bool complex;
 };
+
+bool IsLeadingJamo(char32_t c)
+{
+    return c >= 0x1100 && c <= 0x1112;
+}
+bool IsJoiningJamo(char32_t c)
+{
+    return (c >= 0x1161 && c <= 0x1175) || (c >= 0x11A8 && c <= 0x11C2);
+}
 
 const std::array<Unit, 0x10000> &Units()
 {
     static const std::unique_ptr<std::array<Unit, 0x10000>> units = [] {
         auto table = std::make_unique<std::array<Unit, 0x10000>>();
         for (uint c = 0; c < 0x10000; ++c) {
-            const bool complex = QChar::isSurrogate(c) || QChar::isMark(c)
-                || QChar::decompositionTag(c) == QChar::Canonical;
+            bool complex = QChar::isSurrogate(c) || QChar::isMark(c) || IsLeadingJamo(c);
+            if (!complex && QChar::decompositionTag(c) == QChar::Canonical) {
+                const QString alone = QChar(char16_t(c));
+                complex = alone.normalized(QString::NormalizationForm_C) != alone;
+            }
             (*table)[c] = {char16_t(QChar::toCaseFolded(c)), complex};
         }
-        // The commonest decomposed letters of the texts read here, on the short way.
-        (*table)[u'ё'] = {u'е', false};
-        (*table)[u'Ё'] = {u'е', false};
+        // "ё" is "е".
+        (*table)[u'ё'].folded = u'е';
+        (*table)[u'Ё'].folded = u'е';
         return table;
     }();
     return *units;
@@ -48,33 +61,15 @@ bool IsMarkAt(QStringView line, qsizetype i)
     return i < line.size() && (line[i].isLowSurrogate() || QChar::isMark(CodePointAt(line, i, units)));
 }
 
-void Decompose(char32_t c, std::vector<char32_t> &out)
-{
-    if (QChar::decompositionTag(c) != QChar::Canonical) {
-        out.push_back(c);
-        return;
-    }
-    const QString parts = QChar::decomposition(c);
-    for (qsizetype i = 0, units = 1; i < parts.size(); i += units)
-        Decompose(CodePointAt(parts, i, units), out);
-}
-
-// A line's units folded: case folded, canonically decomposed and ordered, "ё" as "е". Each
-// folded unit that begins a letter (a base with the marks on it) knows where in the line that
-// letter begins; a match may only begin and end at such units.
+// A line's units folded: composed (canonically), case folded, "ё" as "е". Each folded unit
+// that begins a letter (a base with the marks on it, a Hangul syllable's letters) knows where
+// in the line that letter begins; a match may only begin and end at such units.
 struct Folded {
     QString text;
     std::vector<qsizetype> letterAt; // -1 inside a letter; one more entry for the end
     qsizetype from = 0;              // where text begins in the line
     bool direct = true;              // letterAt is empty: unit k is line unit from + k, a letter
 
-    void Clear(qsizetype start)
-    {
-        text.resize(0);
-        letterAt.clear();
-        from = start;
-        direct = true;
-    }
     qsizetype LetterAt(qsizetype k) const { return direct ? from + k : letterAt[size_t(k)]; }
 };
 
@@ -82,68 +77,56 @@ struct Folded {
 void Fold(QStringView line, qsizetype from, qsizetype to, Folded &out)
 {
     const std::array<Unit, 0x10000> &units = Units();
-    out.Clear(from);
+    out.from = from;
+    out.direct = true;
+    out.letterAt.clear();
+    out.text.resize(to - from);
+    QChar *fast = out.text.data();
     qsizetype i = from;
     for (; i < to; ++i) {
         const Unit &unit = units[line[i].unicode()];
         if (unit.complex)
             break;
-        out.text.append(QChar(unit.folded));
+        *fast++ = QChar(unit.folded);
     }
-    if (i < to) {
-        // The letter before a mark is the mark's: it is folded again with it.
-        if (i > from && IsMarkAt(line, i)) {
-            --i;
-            out.text.chop(1);
+    if (i == to)
+        return;
+    // The letter before a mark is the mark's: it is folded again with it.
+    if (i > from && IsMarkAt(line, i))
+        --i;
+    out.text.resize(i - from);
+    out.direct = false;
+    out.letterAt.resize(size_t(out.text.size()));
+    for (qsizetype k = 0; k < out.text.size(); ++k)
+        out.letterAt[size_t(k)] = from + k;
+    while (i < to) {
+        const qsizetype start = i;
+        qsizetype size;
+        const char32_t first = CodePointAt(line, i, size);
+        i += size;
+        for (bool joining = IsLeadingJamo(first); i < to; i += size) {
+            const char32_t next = CodePointAt(line, i, size);
+            if (!(QChar::isMark(next) || (joining && IsJoiningJamo(next)) || line[i].isLowSurrogate()))
+                break;
         }
-        out.direct = false;
-        out.letterAt.resize(size_t(out.text.size()));
-        for (qsizetype k = 0; k < out.text.size(); ++k)
-            out.letterAt[size_t(k)] = from + k;
-        std::vector<char32_t> letter;
-        while (i < to) {
-            const qsizetype start = i;
-            letter.clear();
-            qsizetype size;
-            Decompose(CodePointAt(line, i, size), letter);
-            i += size;
-            while (i < to && IsMarkAt(line, i)) {
-                Decompose(CodePointAt(line, i, size), letter);
-                i += size;
+        const QString letter = line.sliced(start, i - start).toString().normalized(QString::NormalizationForm_C);
+        bool firstUnit = true;
+        for (qsizetype k = 0, width = 1; k < letter.size(); k += width) {
+            const char32_t c = CodePointAt(letter, k, width);
+            const char32_t folded = c < 0x10000 ? char32_t(units[c].folded) : QChar::toCaseFolded(c);
+            if (QChar::requiresSurrogates(folded)) {
+                out.text.append(QChar(QChar::highSurrogate(folded)));
+                out.text.append(QChar(QChar::lowSurrogate(folded)));
+                out.letterAt.push_back(firstUnit ? start : -1);
+                out.letterAt.push_back(-1);
+            } else {
+                out.text.append(QChar(char16_t(folded)));
+                out.letterAt.push_back(firstUnit ? start : -1);
             }
-            // Canonical order: the marks of each run sorted by their class, stably.
-            for (size_t k = 1; k < letter.size(); ++k)
-                for (size_t j = k; j > 0 && QChar::combiningClass(letter[j]) != 0
-                     && QChar::combiningClass(letter[j - 1]) > QChar::combiningClass(letter[j]);
-                     --j)
-                    std::swap(letter[j], letter[j - 1]);
-            bool firstUnit = true;
-            bool diaeresisDropped = false;
-            char32_t base = 0;
-            for (const char32_t c : letter) {
-                const char32_t folded = QChar::toCaseFolded(c);
-                if (!QChar::isMark(c)) {
-                    base = folded;
-                    diaeresisDropped = false;
-                } else if (c == U'\u0308' && base == U'е' && !diaeresisDropped) {
-                    diaeresisDropped = true; // "ё" is "е"
-                    continue;
-                }
-                const bool wide = QChar::requiresSurrogates(folded);
-                if (wide) {
-                    out.text.append(QChar(QChar::highSurrogate(folded)));
-                    out.text.append(QChar(QChar::lowSurrogate(folded)));
-                } else {
-                    out.text.append(QChar(char16_t(folded)));
-                }
-                for (qsizetype k = 0; k < (wide ? 2 : 1); ++k) {
-                    out.letterAt.push_back(firstUnit ? start : -1);
-                    firstUnit = false;
-                }
-            }
+            firstUnit = false;
         }
-        out.letterAt.push_back(to);
     }
+    out.letterAt.push_back(to);
 }
 
 } // namespace

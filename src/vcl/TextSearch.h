@@ -32,6 +32,7 @@ public:
     template <class Found> bool Each(QStringView line, qsizetype from, qsizetype to, Found &&found) const
     {
         std::vector<Match> matches;
+        to = std::min(to, line.size());
         qsizetype taken = 0; // where the last match taken ends
         for (qsizetype window = overlaps_ ? 0 : std::max<qsizetype>(from, 0); window < to; window += Window) {
             InWindow(line, window, std::min(to, window + Window), matches);
