@@ -1,17 +1,16 @@
 #include "FindRow.h"
 
+#include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
@@ -56,9 +55,17 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     previous->setObjectName(QStringLiteral("FindPrevious"));
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("FindCount"));
+    // A place of its own, as wide as its longest text, so that nothing moves as it changes.
+    int widest = 0;
+    for (const QString &longest : {QStringLiteral("%1 из %1+").arg(MatchLimit), QStringLiteral("Не найдено")})
+        widest = std::max(widest, count_->fontMetrics().horizontalAdvance(longest));
+    count_->setFixedWidth(widest + 2);
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("FindClose"));
     close_->setAutoRaise(true);
+    // Its own picture, whatever icon theme the desktop has, and as tall as the field.
+    close_->setIcon(vcl::SvgIcon(QStringLiteral(":/close.svg")));
+    close_->setFixedSize(field_->sizeHint().height(), field_->sizeHint().height());
     close_->setAccessibleName(QStringLiteral("Закрыть поиск"));
     close_->setToolTip(close_->accessibleName());
 
@@ -92,10 +99,6 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
 
 void TFindRow::Open()
 {
-    // Looking the picture up in the desktop's icon theme reads files; it waits for the first use.
-    if (close_->icon().isNull())
-        close_->setIcon(
-            QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     if (isHidden()) {
         show();
         Place();
@@ -309,8 +312,16 @@ bool TFindRow::eventFilter(QObject *watched, QEvent *event)
             Place();
             HighlightSoon();
         }
-        if (event->type() == QEvent::FontChange)
-            HighlightSoon();
+        if (event->type() == QEvent::FontChange && !isHidden() && !search_.IsEmpty()) {
+            // A zoom step keeps the current match on screen, if it was; seen before the viewer
+            // lays its text out anew.
+            const bool shown = current_.found() && viewer_->viewport()->rect().intersects(viewer_->cursorRect());
+            QTimer::singleShot(0, this, [this, shown] {
+                if (shown)
+                    viewer_->ensureCursorVisible();
+                Highlight();
+            });
+        }
         return false;
     }
     if (watched == field_ && event->type() == QEvent::KeyPress) {

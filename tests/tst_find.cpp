@@ -2,6 +2,7 @@
 // user has.
 #include "FindRow.h"
 #include "ProgramTest.h"
+#include "vcl/Graphics.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -36,6 +37,13 @@ const QByteArray Tree = "files/|files/RPG/|files/RPG/boss.txt=" + Boss
     + ManyLines(2000, "Глава: идите налево, возьмите ключ и откройте дверь")
     + "|files/RPG/wide.txt=" + ManyLines(3, "short") + ManyLines(1, QByteArray(20, 'w') + QByteArray(" w").repeated(60))
     + "|files/RPG/thousand.txt=" + ManyLines(1000, "жук") + "|files/RPG/thousand-one.txt=" + ManyLines(1001, "жук")
+    + "|files/RPG/numbered.txt=" +
+    [] {
+        QByteArray text;
+        for (int line = 1; line <= 400; ++line)
+            text += "строка " + QByteArray::number(line) + ".\n";
+        return text;
+    }()
     + "|files/RPG/dense.txt=" + ManyLines(200, QByteArray("е ").repeated(150)) + "|files/RPG/chapters.txt=" + [] {
           QByteArray text;
           for (int chapter = 1; chapter <= 1000; ++chapter)
@@ -43,7 +51,7 @@ const QByteArray Tree = "files/|files/RPG/|files/RPG/boss.txt=" + Boss
           return text + '\n' + QString(32767, u'ё').toUtf8() + '\n';
       }();
 
-const int AllWalkthroughs = 9; // in Tree
+const int AllWalkthroughs = 10; // in Tree
 
 // The positions of the matches of text on screen: those whose first character shows.
 QList<int> MatchesOnScreen(const QString &text)
@@ -156,6 +164,11 @@ private slots:
     void anyQueryTheFieldTakesIsLookedFor_data();
     void anyQueryTheFieldTakesIsLookedFor();
     void everyMatchOnScreenIsHighlightedAfterZoomAndScroll();
+    void rowKeepsItsGeometryAsTheCountChanges_data();
+    void rowKeepsItsGeometryAsTheCountChanges();
+    void zoomKeepsTheCurrentMatchOnScreen_data();
+    void zoomKeepsTheCurrentMatchOnScreen();
+    void closeButtonHasAPictureOfItsOwn();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
     void enterAndEscKeepTheirMeaningOutsideTheField();
     void closeButtonHidesTheRowAndItsHighlights();
@@ -456,6 +469,101 @@ void FindTest::everyMatchOnScreenIsHighlightedAfterZoomAndScroll()
     check("scrolled");
     Press(QStringLiteral("Ctrl+0"));
     check("zoomed back");
+}
+
+void FindTest::rowKeepsItsGeometryAsTheCountChanges_data()
+{
+    QTest::addColumn<int>("zoomSteps");
+    QTest::newRow("at 100%") << 0;
+    QTest::newRow("at 200%") << 5;
+}
+
+void FindTest::rowKeepsItsGeometryAsTheCountChanges()
+{
+    QFETCH(int, zoomSteps);
+    for (int step = 0; step < zoomSteps; ++step)
+        Press(QStringLiteral("Ctrl++"));
+    const auto geometry = [] {
+        QList<QRect> places;
+        for (const char *name : {"FindEdit", "FindNext", "FindPrevious", "FindCount", "FindClose"})
+            places << Row()->findChild<QWidget *>(QLatin1String(name))->geometry();
+        return places;
+    };
+    // Each walkthrough and text gives the count another text: one a row.
+    const QList<QPair<QString, QString>> finds{{"boss.txt", "босс"}, {"boss.txt", "дракон"},
+        {"thousand-one.txt", "жук"}, {"thousand.txt", "жук"}, {"boss.txt", ""}};
+    QList<QRect> first;
+    QStringList counts;
+    for (const auto &find : finds) {
+        Open(find.first);
+        Find(QString());
+        Field()->setText(find.second);
+        if (find.first == QLatin1String("thousand.txt"))
+            Press(QStringLiteral("Shift+Enter"));
+        QCoreApplication::processEvents();
+        counts << CountText();
+        if (first.isEmpty())
+            first = geometry();
+        QCOMPARE(geometry(), first);
+    }
+    QCOMPARE(counts, (QStringList{"1 из 3", "Не найдено", "1 из 1000+", "1000 из 1000", ""}));
+    // The longest text shows whole.
+    QLabel *count = Form1->findChild<QLabel *>(QStringLiteral("FindCount"));
+    count->setText(QStringLiteral("1000 из 1000+"));
+    QVERIFY(count->fontMetrics().horizontalAdvance(count->text()) <= count->contentsRect().width());
+}
+
+void FindTest::zoomKeepsTheCurrentMatchOnScreen_data()
+{
+    QTest::addColumn<bool>("lastLine"); // the match on the last line on screen, or the first
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("last line, zoom in") << true << QStringList{"Ctrl++", "Ctrl++", "Ctrl++"};
+    QTest::newRow("last line, zoom out") << true << QStringList{"Ctrl+-", "Ctrl+-"};
+    QTest::newRow("first line, zoom in") << false << QStringList{"Ctrl++", "Ctrl++", "Ctrl++"};
+    QTest::newRow("first line, zoom out") << false << QStringList{"Ctrl+-", "Ctrl+-"};
+}
+
+void FindTest::zoomKeepsTheCurrentMatchOnScreen()
+{
+    QFETCH(bool, lastLine);
+    QFETCH(QStringList, keys);
+    Open(QStringLiteral("numbered.txt"));
+    QScrollBar *bar = Form1->Memo1->verticalScrollBar();
+    bar->setValue(100);
+    QCoreApplication::processEvents();
+    const QRect area = Form1->Memo1->viewport()->rect();
+    // The line wholly on screen at the top, or at the bottom above the find row.
+    Find(QStringLiteral("строка"));
+    const QRect shown = Form1->Memo1->viewport()->rect();
+    const QPoint probe = lastLine ? QPoint(shown.center().x(), shown.bottom() - Form1->Memo1->fontMetrics().height())
+                                  : QPoint(shown.center().x(), Form1->Memo1->fontMetrics().height() / 2);
+    const int number = Form1->Memo1->cursorForPosition(probe).block().blockNumber() + 1;
+    Field()->setText(QStringLiteral("строка %1.").arg(number));
+    QCOMPARE(CountText(), QStringLiteral("1 из 1"));
+    QVERIFY(area.contains(Form1->Memo1->cursorRect()));
+    for (const QString &key : keys) {
+        Form1->Memo1->setFocus();
+        Press(key);
+        QCoreApplication::processEvents();
+        const QRect viewport = Form1->Memo1->viewport()->rect();
+        QVERIFY2(viewport.intersects(Form1->Memo1->cursorRect()),
+            qPrintable(QStringLiteral("after %1, at %2%").arg(key).arg(Form1->Memo1->Zoom())));
+    }
+}
+
+void FindTest::closeButtonHasAPictureOfItsOwn()
+{
+    auto *close = Row()->findChild<QToolButton *>(QStringLiteral("FindClose"));
+    QVERIFY(close);
+    QCOMPARE(close->accessibleName(), QStringLiteral("Закрыть поиск"));
+    QVERIFY(close->height() >= Field()->sizeHint().height());
+    // Drawn from the program's own picture: the same with no icon theme at all.
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    const QImage drawn = close->icon().pixmap(QSize(16, 16), 2.0).toImage();
+    QIcon::setThemeName(theme);
+    QCOMPARE(drawn, vcl::SvgIcon(QStringLiteral(":/close.svg")).pixmap(QSize(16, 16), 2.0).toImage());
+    QVERIFY(!drawn.isNull());
 }
 
 void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
