@@ -27,10 +27,44 @@ for size in 48 64 128 256; do
 done
 [ "$(find "$prefix/share/kestrune-solutions/files" -type f | wc -l)" -ge 9 ] || fail "the sample catalogue is incomplete"
 [ -x "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" ] || fail "the launcher is not installed"
-grep -qx "Exec=\"$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher\" %f" \
+# A plain prefix stands bare in Exec, so that every opener runs it (xdg-open's generic mode
+# takes the first word as it is, quotes and all).
+grep -qx "Exec=$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher %f" \
   "$prefix/share/applications/kestrune-solutions.desktop" || fail "the desktop entry does not run the launcher"
-grep -qx "MimeType=inode/directory;" "$prefix/share/applications/kestrune-solutions.desktop" \
-  || fail "the desktop entry does not open folders"
+! grep -q "^MimeType=" "$prefix/share/applications/kestrune-solutions.desktop" \
+  || fail "the desktop entry declares a MIME type: it could become the default for it"
+# A prefix holding every character the spec reserves, and %: quoted, escaped, valid. (CMake
+# itself cannot install into such a prefix; the entry is written by its script alone.)
+odd=$(mktemp -d)
+trap 'rm -rf "$prefix" "$odd"' EXIT
+oddprefix="$odd/a b\"c'd\$e\`f\\g%h"
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$oddprefix/share/applications"
+cmake -DCMAKE_INSTALL_PREFIX="$oddprefix" -DKESTRUNE_LAUNCHER_DIR=libexec/kestrune-solutions \
+  -DKESTRUNE_DATA_DIR=share -DKESTRUNE_DESKTOP_IN="$source_dir/packaging/kestrune-solutions.desktop.in" \
+  -DKESTRUNE_DESKTOP_OUT="$odd/desktop" -P "$source_dir/packaging/InstallDesktopEntry.cmake" > /dev/null
+oddentry="$oddprefix/share/applications/kestrune-solutions.desktop"
+exec_line=$(grep "^Exec=" "$oddentry")
+expected=$(printf '%s' "$oddprefix/libexec/kestrune-solutions/kestrune-solutions-launcher" \
+  | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+[ "$exec_line" = "Exec=\"$expected\" %f" ] || fail "the quoted Exec line: $exec_line"
+desktop-file-validate "$oddentry" || fail "desktop-file-validate, odd prefix"
+# Run as a desktop runs it: gio reads the Exec line back into the launcher's path. (Without the
+# %: GLib looks for the program before it expands field codes, so it never finds one with %%.)
+if command -v gio > /dev/null; then
+  runprefix="$odd/a b\"c'd\$e\`f\\g"
+  mkdir -p "$runprefix/share/applications" "$runprefix/libexec/kestrune-solutions" "$odd/Папка"
+  cmake -DCMAKE_INSTALL_PREFIX="$runprefix" -DKESTRUNE_LAUNCHER_DIR=libexec/kestrune-solutions \
+    -DKESTRUNE_DATA_DIR=share -DKESTRUNE_DESKTOP_IN="$source_dir/packaging/kestrune-solutions.desktop.in" \
+    -DKESTRUNE_DESKTOP_OUT="$odd/desktop" -P "$source_dir/packaging/InstallDesktopEntry.cmake" > /dev/null
+  launcher="$runprefix/libexec/kestrune-solutions/kestrune-solutions-launcher"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" > "$(dirname "$0")/ran"\n' > "$launcher"
+  chmod +x "$launcher"
+  gio launch "$runprefix/share/applications/kestrune-solutions.desktop" "$odd/Папка" || fail "gio launch"
+  for i in 1 2 3 4 5 6 7 8 9 10; do [ -s "$(dirname "$launcher")/ran" ] && break; sleep 0.2; done
+  [ "$(cat "$(dirname "$launcher")/ran")" = "$(printf '%s\n%s' "$launcher" "$odd/Папка")" ] \
+    || fail "gio launch ran: $(cat "$(dirname "$launcher")/ran" 2>/dev/null)"
+fi
 # POSIX sh only: the launcher must run under dash, and parse under the strictest shell at hand.
 dash -n "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" || fail "the launcher is not POSIX sh"
 head -n 1 "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" | grep -qx "#!/bin/sh" || fail "the launcher's interpreter"
