@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -230,28 +231,47 @@ void TFindRow::Highlight()
 {
     QList<QTextEdit::ExtraSelection> selections;
     if (!isHidden() && !search_.IsEmpty()) {
-        // Only what is on screen: the part of a long line that shows, and a match that begins
-        // above the screen's first character and reaches into it.
+        // Only what is on screen, line by line as the viewer lays the text out: the part of a
+        // long line that shows, and a match that begins above the screen and reaches into it.
         const QRect area = viewer_->viewport()->rect();
-        const int first = viewer_->cursorForPosition(area.topLeft()).position();
-        const int last = viewer_->cursorForPosition(area.bottomRight()).position();
         const int reach = 2 * int(field_->text().size());
         QTextCharFormat match;
         match.setBackground(MatchColor);
         match.setForeground(Qt::black);
         QTextCharFormat current = match;
         current.setBackground(CurrentColor);
-        for (QTextBlock block = viewer_->document()->findBlock(std::max(first - reach, 0));
-             block.isValid() && block.position() <= last; block = block.next()) {
-            EachMatch(search_, block, first - reach, last + 1, [&](int start, int length) {
-                if (start + length < first)
+        for (QTextBlock block = viewer_->FirstVisibleBlock(); block.isValid(); block = block.next()) {
+            const QRectF box = viewer_->BlockRect(block); // lays the line out, if it was not
+            if (box.top() > area.bottom())
+                break;
+            const QTextLayout *layout = block.layout();
+            int first = -1, last = 0;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const qreal top = box.top() + line.y();
+                if (top + line.height() <= 0)
+                    continue;
+                if (top > area.bottom())
+                    break;
+                if (first < 0)
+                    first = line.textStart();
+                last = line.textStart() + line.textLength();
+            }
+            if (first < 0)
+                continue;
+            const int at = block.position();
+            EachMatch(
+                search_, block, at + first - reach, at + last,
+                [&](int start, int length) {
+                    if (start + length <= at + first)
+                        return true;
+                    QTextCursor cursor(viewer_->document());
+                    cursor.setPosition(start);
+                    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                    selections.append({cursor, start == current_.start ? current : match});
                     return true;
-                QTextCursor cursor(viewer_->document());
-                cursor.setPosition(start);
-                cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-                selections.append({cursor, start == current_.start ? current : match});
-                return true;
-            });
+                },
+                at);
         }
     }
     viewer_->setExtraSelections(selections);

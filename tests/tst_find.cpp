@@ -450,7 +450,7 @@ void FindTest::everyMatchOnScreenIsHighlightedAfterZoomAndScroll()
     Open(QStringLiteral("dense.txt"));
     Find(QStringLiteral("е"));
     const auto check = [](const char *when) {
-        QCoreApplication::processEvents();
+        QTest::qWait(100); // the viewer paints, then the highlights follow
         const QList<int> expected = MatchesOnScreen(QStringLiteral("е"));
         QVERIFY2(!expected.isEmpty(), when);
         QList<int> shown = Highlighted();

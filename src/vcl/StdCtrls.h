@@ -4,6 +4,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextOption>
 
 #include <QWidget>
@@ -95,6 +96,11 @@ public:
     // Keeps the bottom pixels of the text area clear, for a row laid over them; the scroll bar
     // keeps its whole height.
     void ReserveBottom(int pixels);
+
+    // What is on screen, for a row laid over the text: the first line of text shown, and a
+    // line's rectangle in the text area (the line laid out, which costs nothing once it is).
+    QTextBlock FirstVisibleBlock() const { return firstVisibleBlock(); }
+    QRectF BlockRect(const QTextBlock &block) const { return blockBoundingGeometry(block).translated(contentOffset()); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
