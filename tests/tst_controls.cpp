@@ -11,6 +11,8 @@ class ControlsTest : public QObject {
 private slots:
     void listBoxShowsABatchAtItsEnd();
     void listBoxClickIsTheUsersNotTheProgramsChoice();
+    void listBoxKeysChooseTheFirstLineWhenNoneIsChosen_data();
+    void listBoxKeysChooseTheFirstLineWhenNoneIsChosen();
     void listBoxShowsEveryLineWholeAndUnlikeAnyOther_data();
     void listBoxShowsEveryLineWholeAndUnlikeAnyOther();
     void comboBoxKeepsItsSelectionAsEntriesAreAdded_data();
@@ -76,6 +78,43 @@ void ControlsTest::listBoxShowsEveryLineWholeAndUnlikeAnyOther()
     QCOMPARE(list.Items().first(), line); // the line itself is kept
     if (!lookalike.isEmpty())
         QVERIFY(list.model()->index(1, 0).data().toString() != shown);
+}
+
+void ControlsTest::listBoxKeysChooseTheFirstLineWhenNoneIsChosen_data()
+{
+    QTest::addColumn<int>("selected"); // before the key; -1: none, the view's current line the first
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("Down, none chosen: the first") << -1 << int(Qt::Key_Down) << 0;
+    QTest::newRow("Home, none chosen: the first") << -1 << int(Qt::Key_Home) << 0;
+    QTest::newRow("Space, none chosen: the first") << -1 << int(Qt::Key_Space) << 0;
+    QTest::newRow("End, none chosen: the last") << -1 << int(Qt::Key_End) << 2;
+    QTest::newRow("Down from the first: the second") << 0 << int(Qt::Key_Down) << 1;
+    QTest::newRow("Home from the last: the first") << 2 << int(Qt::Key_Home) << 0;
+}
+
+void ControlsTest::listBoxKeysChooseTheFirstLineWhenNoneIsChosen()
+{
+    QFETCH(int, selected);
+    QFETCH(int, key);
+    QFETCH(int, chosen);
+    vcl::TListBox list;
+    list.resize(200, 200);
+    for (const char *line : {"one", "two", "three"})
+        list.Add(QString::fromLatin1(line));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    list.setCurrentIndex(list.model()->index(0, 0)); // as the view makes it on the focus
+    list.SetItemIndex(selected);
+    list.clearSelection();
+    if (selected >= 0)
+        list.SetItemIndex(selected);
+    QCOMPARE(list.ItemIndex(), selected);
+    QSignalSpy clicks(&list, &vcl::TListBox::Click);
+    QTest::keyClick(&list, Qt::Key(key));
+    QCOMPARE(list.ItemIndex(), chosen);
+    QCOMPARE(clicks.count(), 1);
 }
 
 void ControlsTest::listBoxClickIsTheUsersNotTheProgramsChoice()

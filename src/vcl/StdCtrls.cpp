@@ -216,6 +216,16 @@ void TListBox::setItemHeight(int height)
 void TListBox::keyPressEvent(QKeyEvent *event)
 {
     const int before = ItemIndex();
+    // With no line selected, the view's current line (the first, once it has the focus) is not
+    // chosen yet: Down, Home and Space choose it rather than move past it.
+    if (before < 0 && Count() > 0 && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Home || event->key() == Qt::Key_Space)) {
+        const int row = event->key() == Qt::Key_Home || !currentIndex().isValid() ? 0 : currentIndex().row();
+        SetItemIndex(row);
+        event->accept();
+        emit Click();
+        return;
+    }
     QListView::keyPressEvent(event);
     if (ItemIndex() != before && ItemIndex() >= 0)
         emit Click();
