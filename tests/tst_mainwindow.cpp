@@ -45,6 +45,8 @@ private slots:
     void enterRunsTheSearchWhereverTheFocusIs();
     void escapeClearsTheSearchAndRescans();
     void minimiseKeepsListSelectionAndText();
+    void f10OpensTheFirstMenu_data();
+    void f10OpensTheFirstMenu();
     void siteCommandOpensTheProgramPage_data();
     void siteCommandOpensTheProgramPage();
     void helpItemsShowTheirDialogsModally_data();
@@ -208,6 +210,31 @@ void MainWindowTest::escapeClearsTheSearchAndRescans()
     QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
     QVERIFY(Form1->Edit1->text().isEmpty());
     QCOMPARE(Form1->ListBox1->Count(), 3);
+}
+
+void MainWindowTest::f10OpensTheFirstMenu_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from the list") << "ListBox1";
+    QTest::newRow("from the search field") << "Edit1";
+    QTest::newRow("from the viewer") << "Memo1";
+}
+
+void MainWindowTest::f10OpensTheFirstMenu()
+{
+    QFETCH(QString, focus);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QWidget *control = Form1->findChild<QWidget *>(focus);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_F10);
+    QMenu *file = Form1->N1;
+    QTRY_VERIFY(file->isVisible());
+    QCOMPARE(Form1->menuBar()->activeAction(), Form1->N1->menuAction());
+    QTest::keyClick(file, Qt::Key_Escape);
+    QTRY_VERIFY(!file->isVisible());
+    // The search text stays: Esc closed the menu, and nothing else.
+    QVERIFY(Form1->ListBox1->Count() > 0);
 }
 
 void MainWindowTest::minimiseKeepsListSelectionAndText()

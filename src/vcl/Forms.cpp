@@ -16,9 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include <cstdio>
@@ -182,6 +184,19 @@ void TForm::InitLayout()
     }
     for (QObject *child : findChildren<QObject *>())
         BindEvents(child);
+
+    // F10 opens the menu bar's first menu, as on most desktops; Alt keeps working.
+    if (auto *bar = qobject_cast<QMenuBar *>(menuWidget())) {
+        auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this, this, [bar] {
+            const QList<QAction *> menus = bar->actions();
+            for (QAction *menu : menus)
+                if (menu->isVisible() && menu->isEnabled() && !menu->isSeparator()) {
+                    bar->setActiveAction(menu);
+                    return;
+                }
+        });
+        Q_UNUSED(f10)
+    }
 }
 
 void TForm::BindEvents(QObject *source)
