@@ -15,6 +15,8 @@ private slots:
     void listsWhatTheCatalogueHolds();
     void moreThanAThousandMatchesAreAllListedAndPaired();
     void chooserIsFilledOnceByTheFirstScanThatFindsSections();
+    void aChosenSectionListsTheSectionsWhoseNameHoldsIt_data();
+    void aChosenSectionListsTheSectionsWhoseNameHoldsIt();
     void scanKeepsTheViewerTextAndDropsTheSelection();
     void clearButtonEmptiesTheSearchAndListsEverything();
 };
@@ -124,6 +126,48 @@ void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
     form.BitBtn1->click();
     QCOMPARE(chooser(), sections);
     QCOMPARE(form.ListBox1->Items(), (QStringList{"two.txt", "plain.txt", "one.txt"}));
+}
+
+void CatalogueTest::aChosenSectionListsTheSectionsWhoseNameHoldsIt_data()
+{
+    // The chooser is hidden, so no user ever chooses: the program's own rule, exercised.
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("RPG: RPG and RPG2, and the plain file")
+        << "RPG" << QString() << QStringList{"plain.txt", "a.txt1", "b.txt2"}
+        << QStringList{"plain.txt", "RPG//a.txt1", "RPG2//b.txt2"};
+    QTest::newRow("RPG2: only RPG2") << "RPG2" << QString() << QStringList{"plain.txt", "b.txt2"}
+                                     << QStringList{"plain.txt", "RPG2//b.txt2"};
+    QTest::newRow("Quest, case as written") << "Quest" << QString() << QStringList{"plain.txt", "c.txt3"}
+                                            << QStringList{"plain.txt", "Quest//c.txt3"};
+    QTest::newRow("RPG and a search") << "RPG" << "2" << QStringList{"plain.txt", "b.txt2"}
+                                      << QStringList{"plain.txt", "RPG2//b.txt2"};
+}
+
+void CatalogueTest::aChosenSectionListsTheSectionsWhoseNameHoldsIt()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, search);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, paths);
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/plain.txt|files/RPG/|files/RPG/a.txt1|files/RPG2/|files/RPG2/b.txt2"
+                               "|files/Quest/|files/Quest/c.txt3|files/quest rpg/|files/quest rpg/d.txt4"));
+    TForm1 form;
+    form.DoCreate();
+    const int index = form.ComboBox1->findText(chosen);
+    QVERIFY2(index >= 0, qPrintable(chosen));
+    form.Edit1->setText(search);
+    // As a user's choice: the change event, and with it a scan.
+    form.ComboBox1->setCurrentIndex(index);
+    emit form.ComboBox1->activated(index);
+    QCOMPARE(form.ListBox1->Items(), lines);
+    QStringList scanned;
+    for (int i = 0; i < FileCount; ++i)
+        scanned << QString::fromUtf8(FilePaths[size_t(i)]);
+    QCOMPARE(scanned, paths);
 }
 
 void CatalogueTest::scanKeepsTheViewerTextAndDropsTheSelection()
