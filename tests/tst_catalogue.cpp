@@ -140,9 +140,10 @@ void CatalogueTest::aChosenSectionListsTheSectionsWhoseNameHoldsIt_data()
         << QStringList{"plain.txt", "RPG//a.txt1", "RPG2//b.txt2"};
     QTest::newRow("RPG2: only RPG2") << "RPG2" << QString() << QStringList{"plain.txt", "b.txt2"}
                                      << QStringList{"plain.txt", "RPG2//b.txt2"};
-    QTest::newRow("Quest, case as written") << "Quest" << QString() << QStringList{"plain.txt", "c.txt3"}
-                                            << QStringList{"plain.txt", "Quest//c.txt3"};
-    QTest::newRow("RPG and a search") << "RPG" << "2" << QStringList{"plain.txt", "b.txt2"}
+    QTest::newRow("Quest, case as written")
+        << "Quest" << QString() << QStringList{"plain.txt", "c.txt3"} << QStringList{"plain.txt", "Quest//c.txt3"};
+    QTest::newRow("RPG and a search") << "RPG"
+                                      << "2" << QStringList{"plain.txt", "b.txt2"}
                                       << QStringList{"plain.txt", "RPG2//b.txt2"};
 }
 
@@ -153,8 +154,9 @@ void CatalogueTest::aChosenSectionListsTheSectionsWhoseNameHoldsIt()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, paths);
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/plain.txt|files/RPG/|files/RPG/a.txt1|files/RPG2/|files/RPG2/b.txt2"
-                               "|files/Quest/|files/Quest/c.txt3|files/quest rpg/|files/quest rpg/d.txt4"));
+    QVERIFY(BuildTree(fixture,
+        "files/|files/plain.txt|files/RPG/|files/RPG/a.txt1|files/RPG2/|files/RPG2/b.txt2"
+        "|files/Quest/|files/Quest/c.txt3|files/quest rpg/|files/quest rpg/d.txt4"));
     TForm1 form;
     form.DoCreate();
     const int index = form.ComboBox1->findText(chosen);

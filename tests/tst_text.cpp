@@ -20,6 +20,8 @@ private slots:
     void namesAreNeverUtf16_data();
     void namesAreNeverUtf16();
     void windows1251MapsEveryByteToOneCharacter();
+    void utf8EdgesDecideForTextsAndNames_data();
+    void utf8EdgesDecideForTextsAndNames();
     void errorBoxEndsWithAFullStopWhereOneIsMissing_data();
     void errorBoxEndsWithAFullStopWhereOneIsMissing();
 };
@@ -180,6 +182,58 @@ void TextTest::namesAreNeverUtf16()
     QString appended = QStringLiteral("x");
     vcl::AppendDecoded(appended, bytes);
     QCOMPARE(appended, QLatin1Char('x') + name);
+}
+
+void TextTest::utf8EdgesDecideForTextsAndNames_data()
+{
+    // The first and last character of each UTF-8 length, and the bytes just outside them: each
+    // side of every edge decides between UTF-8 and Windows-1251.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const auto as1251 = [](const QByteArray &bytes) {
+        QStringDecoder decoder("windows-1251");
+        return QString(decoder.decode(bytes));
+    };
+    const auto utf8 = [](const char32_t c) { return QString::fromUcs4(&c, 1); };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool isUtf8;
+        char32_t c;
+    } rows[] = {
+        {"U+007F, the last one-byte character", "\x7F", true, 0x7F},
+        {"U+0080, the first two-byte character", "\xC2\x80", true, 0x80},
+        {"U+07FF, the last two-byte character", "\xDF\xBF", true, 0x7FF},
+        {"U+0800, the first three-byte character", "\xE0\xA0\x80", true, 0x800},
+        {"U+D7FF, just below the surrogates", "\xED\x9F\xBF", true, 0xD7FF},
+        {"U+E000, just above the surrogates", "\xEE\x80\x80", true, 0xE000},
+        {"U+FFFF, the last three-byte character", "\xEF\xBF\xBF", true, 0xFFFF},
+        {"U+10000, the first four-byte character", "\xF0\x90\x80\x80", true, 0x10000},
+        {"U+10FFFF, the last character", "\xF4\x8F\xBF\xBF", true, 0x10FFFF},
+        {"an overlong U+007F is Windows-1251", "\xC1\xBF", false, 0},
+        {"an overlong U+07FF is Windows-1251", "\xE0\x9F\xBF", false, 0},
+        {"an overlong U+FFFF is Windows-1251", "\xF0\x8F\xBF\xBF", false, 0},
+        {"the first surrogate is Windows-1251", "\xED\xA0\x80", false, 0},
+        {"the last surrogate is Windows-1251", "\xED\xBF\xBF", false, 0},
+        {"a two-byte lead before a lead is Windows-1251 (РР)", "\xD0\xD0", false, 0},
+        {"a two-byte lead before C0 to FF is Windows-1251", "\xD0\xFF", false, 0},
+        {"a continuation byte alone is Windows-1251", "\x80", false, 0},
+        {"F5, never a lead, is Windows-1251", "\xF5\x80\x80\x80", false, 0},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.name) << row.bytes << (row.isUtf8 ? utf8(row.c) : as1251(row.bytes));
+}
+
+void TextTest::utf8EdgesDecideForTextsAndNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QByteArray name = "a" + bytes + ".txt"; // a name's bytes, one edge inside them
+    QCOMPARE(vcl::DecodeText(bytes), text);
+    QCOMPARE(vcl::DecodeName(name), QLatin1Char('a') + text + QStringLiteral(".txt"));
+    QString appended = QStringLiteral("x");
+    vcl::AppendDecoded(appended, name);
+    QCOMPARE(appended, QStringLiteral("xa") + text + QStringLiteral(".txt"));
 }
 
 void TextTest::windows1251MapsEveryByteToOneCharacter()
