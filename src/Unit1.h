@@ -1,5 +1,21 @@
 #pragma once
 // The main window: search row, catalogue list, viewer and main menu.
+//
+// The names are the form designer's; what each is on screen:
+//   Label1, Edit1      "Поиск:" and the search field
+//   BitBtn1Click       the green tick (or Enter anywhere outside the find row): ScanCatalogue
+//   BitBtn2Click       the red sign (or Esc outside the find row): clears Edit1, then scans
+//   Label2, ComboBox1  "Разделы:" and the section chooser, both hidden; ComboBox1Change scans
+//   ListBox1Click      a line of the list chosen: opens its walkthrough into Memo1
+//   Memo1              the viewer, with its find row (FindRow.h) and zoom
+//   N1: N3Click, N4Click                          Файл ▸ Свернуть, Выход
+//   N2: N6Click, N9Click, N7Click, N8Click, N5Click
+//                      Справка ▸ Сайт программы, Благодарности → Form5, Внимание! → Form2,
+//                      История версий → Form3, О программе → Form4
+// Two things not to break: line n of ListBox1 opens entry n of FilePaths, so every line the
+// scan adds gets its entry in the same step (AddPath), a plain file in the catalogue itself
+// too; and the list's order is FolderSort.cpp's, whose keys (code point order, upper-cased,
+// big-endian, padded with 0) must stay in step with the comparison it replaces.
 #include "vcl/FileSystem.h"
 #include "vcl/Forms.h"
 
