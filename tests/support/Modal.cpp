@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QtTest>
 
 #include <chrono>
 #include <condition_variable>
@@ -28,8 +29,44 @@ bool ReadAsAlert(QMessageBox *box)
 
 } // namespace
 
+namespace {
+int Catchers = 0;
+}
+
+UnexpectedBoxes::UnexpectedBoxes()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool UnexpectedBoxes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && !BoxCatcher::Active())
+        if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+            const QByteArray message = "a message box nobody expected: " + box->text().toUtf8();
+            QTest::qFail(message.constData(), __FILE__, __LINE__);
+            QTimer::singleShot(500, box, [box] {
+                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                    ok->click();
+                else
+                    box->reject();
+            });
+        }
+    return false;
+}
+
+BoxCatcher::~BoxCatcher()
+{
+    --Catchers;
+}
+
+bool BoxCatcher::Active()
+{
+    return Catchers > 0;
+}
+
 BoxCatcher::BoxCatcher()
 {
+    ++Catchers;
     connect(&timer_, &QTimer::timeout, this, &BoxCatcher::Poll);
     timer_.start(10);
 }

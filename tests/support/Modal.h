@@ -8,6 +8,16 @@
 
 #include <functional>
 
+// While it lives, a message box that appears with no BoxCatcher answering it fails the running
+// test within a second, naming the box's text, and is closed, so the suite goes on.
+class UnexpectedBoxes : public QObject {
+public:
+    UnexpectedBoxes();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
 struct ShownBox {
     QString title;
     QString text;
@@ -34,6 +44,8 @@ private:
 class BoxCatcher : public QObject {
 public:
     BoxCatcher();
+    ~BoxCatcher() override;
+    static bool Active(); // some test is answering boxes now
     QList<ShownBox> boxes;
     // Called for a modal window that is not a message box; it must hide it.
     std::function<void(QWidget *)> onModalForm;

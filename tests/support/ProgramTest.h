@@ -2,6 +2,7 @@
 // The base of every test of the running program: the program started once on a catalogue of
 // the test's own (see BuildTree), its main window shown or not, with a layout error failing
 // the test. A test that needs more set-up defines initTestCase and calls StartOnce first.
+#include "Modal.h"
 #include "Program.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ protected:
     void StartOnce();
 
     std::unique_ptr<RunningProgram> program_;
+    UnexpectedBoxes unexpected_; // a box no test asked for fails the test, never hangs it
 
 private slots:
     void initTestCase() { StartOnce(); }
