@@ -76,6 +76,8 @@ private slots:
     void everyControlIsNamedForAScreenReader_data();
     void everyControlIsNamedForAScreenReader();
     void screenReaderCanPressThePicture();
+    void dialogIsAModalDialogToAScreenReader_data();
+    void dialogIsAModalDialogToAScreenReader();
 };
 
 void DialogsTest::dialogHasItsCaptionSizeAndFrame_data()
@@ -435,6 +437,29 @@ void DialogsTest::pictureShowsTheLogo()
     QVERIFY(picture.pixelColor(3, 44) != white);
     QVERIFY(picture.pixelColor(93, 44) != white);
     QVERIFY(!QApplication::windowIcon().isNull());
+}
+
+void DialogsTest::dialogIsAModalDialogToAScreenReader_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *name : {"TForm2", "TForm3", "TForm4", "TForm5"})
+        QTest::newRow(name) << name;
+}
+
+void DialogsTest::dialogIsAModalDialogToAScreenReader()
+{
+    // A screen reader reads a dialog's texts when it opens, and keeps to it while it is modal;
+    // a plain window ("frame") gets neither.
+    QFETCH(QString, dialog);
+    vcl::TForm *form = Dialog(dialog);
+    QVERIFY(form);
+    QCOMPARE(QAccessible::queryAccessibleInterface(form)->role(), QAccessible::Dialog);
+    QVERIFY(!QAccessible::queryAccessibleInterface(form)->state().modal);
+    bool modal = false;
+    WhileShown(form, [&] { modal = QAccessible::queryAccessibleInterface(form)->state().modal; });
+    QVERIFY(modal);
+    QVERIFY(!QAccessible::queryAccessibleInterface(form)->state().modal);
+    QCOMPARE(QAccessible::queryAccessibleInterface(Form1)->role(), QAccessible::Window);
 }
 
 QTEST_MAIN(DialogsTest)

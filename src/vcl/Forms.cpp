@@ -6,6 +6,8 @@
 #include "vcl/StdCtrls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -124,7 +126,41 @@ void ShowBox(QMessageBox::Icon icon, const QString &text)
 
 // ---- TForm ----
 
-TForm::TForm(QWidget *parent) : QMainWindow(parent) {}
+namespace {
+
+// A dialog of the program (a tool window in its layout) is a dialog to a screen reader, modal
+// while it is shown modally; a main window stays a plain window.
+class TFormAccessible : public QAccessibleWidget {
+public:
+    explicit TFormAccessible(TForm *form)
+        : QAccessibleWidget(form,
+            form->property("BorderStyle").toString() == QLatin1String("bsToolWindow") ? QAccessible::Dialog
+                                                                                      : QAccessible::Window)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->windowModality() != Qt::NonModal;
+        return state;
+    }
+};
+
+QAccessibleInterface *FormAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("vcl::TForm") && object && object->isWidgetType())
+        if (auto *form = qobject_cast<TForm *>(object))
+            return new TFormAccessible(form);
+    return nullptr;
+}
+
+} // namespace
+
+TForm::TForm(QWidget *parent) : QMainWindow(parent)
+{
+    static const bool installed = (QAccessible::installFactory(FormAccessible), true);
+    Q_UNUSED(installed)
+}
 
 void TForm::InitLayout()
 {
