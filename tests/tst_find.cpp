@@ -546,7 +546,7 @@ void FindTest::zoomKeepsTheCurrentMatchOnScreen()
         Press(key);
         QCoreApplication::processEvents();
         const QRect viewport = Form1->Memo1->viewport()->rect();
-        QVERIFY2(viewport.intersects(Form1->Memo1->cursorRect()),
+        QVERIFY2(viewport.contains(Form1->Memo1->cursorRect()),
             qPrintable(QStringLiteral("after %1, at %2%").arg(key).arg(Form1->Memo1->Zoom())));
     }
 }
