@@ -495,21 +495,15 @@ int ViewerTest::RunChild(const QByteArray &which)
         const int shownLines = Form1->Memo1->document()->blockCount();
         LimitAddressSpace(which.split(' ').value(3).toInt());
         BoxCatcher catcher;
-        QList<int> zooms;
+        QStringList zooms;
         for (void (vcl::TMemo::*step)() : {&vcl::TMemo::ZoomIn, &vcl::TMemo::ZoomOut, &vcl::TMemo::ZoomOut}) {
             (Form1->Memo1->*step)();
             Form1->Memo1->viewport()->repaint();
-            zooms << Form1->Memo1->Zoom();
+            zooms << QString::number(Form1->Memo1->Zoom());
         }
         for (const ShownBox &box : std::as_const(catcher.boxes))
             std::printf("box %s\n", box.text.toUtf8().constData());
-        std::printf("zoom %s\n",
-            QByteArray::number(zooms.value(0))
-                .append(' ')
-                .append(QByteArray::number(zooms.value(1)))
-                .append(' ')
-                .append(QByteArray::number(zooms.value(2)))
-                .constData());
+        std::printf("zoom %s\n", qPrintable(zooms.join(QLatin1Char(' '))));
         std::printf("viewer %s\n", Form1->Memo1->document()->blockCount() == shownLines ? "whole" : "changed");
         return 0;
     }
