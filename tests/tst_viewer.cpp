@@ -442,8 +442,9 @@ void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit_data()
     const QString refused = QStringLiteral(
         "box Out of memory.\nbox Out of memory.\nbox Out of memory.\nzoom 100 100 100\nviewer whole");
     const QString taken = QStringLiteral("zoom 110 100 90\nviewer whole");
-    // The toolkit needs about 96 MB for 300,000 lines: an estimate too small by a quarter
-    // would let the first row's step through, one too large by a tenth would refuse the second's.
+    // The toolkit needs about 96 MB for 300,000 lines: an estimate 40% too small would let the
+    // first row's step through (and the toolkit end the program), one 15% too large would refuse
+    // the second row's.
     QTest::newRow("300,000 short lines, 80 MB left: refused") << QByteArray("zoom 300000 short 80") << refused;
     QTest::newRow("300,000 short lines, 136 MB left: taken") << QByteArray("zoom 300000 short 136") << taken;
     QTest::newRow("200,000 lines of prose, 48 MB left: refused") << QByteArray("zoom 200000 prose 48") << refused;
