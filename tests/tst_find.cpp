@@ -650,6 +650,8 @@ void FindTest::rowSpeaksToAScreenReader()
     QCOMPARE(named("FindNext"), QStringLiteral("Далее"));
     QCOMPARE(named("FindPrevious"), QStringLiteral("Назад"));
     QCOMPARE(named("FindClose"), QStringLiteral("Закрыть поиск"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Row())->text(QAccessible::Name), QStringLiteral("Поиск в тексте"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(Field())->role(), QAccessible::EditableText);
     // The count is said while the focus stays in the field.
     QCOMPARE(QAccessible::queryAccessibleInterface(Field())->text(QAccessible::Description), QStringLiteral("1 из 2"));
     Press(QStringLiteral("Enter"));
