@@ -24,12 +24,11 @@ const QColor MatchColor(0xff, 0xee, 0x80);
 const QColor CurrentColor(0xff, 0x96, 0x32);
 
 // Runs found(start, length) for each match that starts in the line's part [from, to), positions
-// in the document, until it returns false.
+// in the document, until it returns false. at is the block's position, which the callers count
+// along (finding it costs a search of the document).
 template <class Found>
-bool EachMatch(const vcl::TTextSearch &search, const QTextBlock &block, int from, int to, Found &&found, int at = -1)
+bool EachMatch(const vcl::TTextSearch &search, const QTextBlock &block, int at, int from, int to, Found &&found)
 {
-    if (at < 0)
-        at = block.position();
     return search.Each(block.text(), std::max(from - at, 0), std::max(to - at, 0),
         [&](const vcl::TTextSearch::Match &match) { return found(at + int(match.start), int(match.length)); });
 }
@@ -141,11 +140,11 @@ void TFindRow::TextEdited()
     const QString text = field_->text();
     search_ = vcl::TTextSearch(text);
     counted_ = false;
-    // Typing on after a text that is not there: a longer one is nowhere either, unless what
-    // was typed is a mark that makes the last letter another.
+    // Typing on after a text that is not there: a longer one is nowhere either, with no need to
+    // look through the whole text again, unless what was typed is a mark that makes the last
+    // letter another.
     if (!absent_.isEmpty() && text.size() > absent_.size() && text.startsWith(absent_) && !text[absent_.size()].isMark()
         && !text[absent_.size()].isLowSurrogate()) {
-        // Typing on after a text that is not there: no need to look through the whole text again.
         Select({});
         return;
     }
@@ -205,13 +204,10 @@ void TFindRow::Count()
             int at = 0;
             for (QTextBlock block = viewer_->document()->begin();
                  block.isValid() && starts_.size() <= size_t(MatchLimit); at += block.length(), block = block.next()) {
-                EachMatch(
-                    search_, block, at, at + block.length(),
-                    [&](int start, int) {
-                        starts_.push_back(start);
-                        return starts_.size() <= size_t(MatchLimit);
-                    },
-                    at);
+                EachMatch(search_, block, at, at, at + block.length(), [&](int start, int) {
+                    starts_.push_back(start);
+                    return starts_.size() <= size_t(MatchLimit);
+                });
             }
             counted_ = true;
         }
@@ -260,18 +256,15 @@ void TFindRow::Highlight()
             if (first < 0)
                 continue;
             const int at = block.position();
-            EachMatch(
-                search_, block, at + first - reach, at + last,
-                [&](int start, int length) {
-                    if (start + length <= at + first)
-                        return true;
-                    QTextCursor cursor(viewer_->document());
-                    cursor.setPosition(start);
-                    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-                    selections.append({cursor, start == current_.start ? current : match});
+            EachMatch(search_, block, at, at + first - reach, at + last, [&](int start, int length) {
+                if (start + length <= at + first)
                     return true;
-                },
-                at);
+                QTextCursor cursor(viewer_->document());
+                cursor.setPosition(start);
+                cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+                selections.append({cursor, start == current_.start ? current : match});
+                return true;
+            });
         }
     }
     viewer_->setExtraSelections(selections);
@@ -288,16 +281,12 @@ TFindRow::Match TFindRow::FirstFrom(int position, int until) const
 {
     Match found;
     QTextBlock block = viewer_->document()->findBlock(position);
-    // A block's position costs a search of the document: counted along instead.
     for (int at = block.isValid() ? block.position() : 0; block.isValid() && at < until && !found.found();
          at += block.length(), block = block.next()) {
-        EachMatch(
-            search_, block, position, until,
-            [&](int start, int length) {
-                found = {start, length};
-                return false;
-            },
-            at);
+        EachMatch(search_, block, at, position, until, [&](int start, int length) {
+            found = {start, length};
+            return false;
+        });
     }
     return found;
 }
