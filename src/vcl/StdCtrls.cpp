@@ -41,10 +41,6 @@ private:
     const TListBox *list_;
 };
 
-} // namespace
-
-namespace {
-
 // Characters that would act instead of showing: controls, line and paragraph separators, and
 // format characters (bidirectional controls, zero-width ones).
 bool Acts(char32_t c)
