@@ -63,6 +63,16 @@ QByteArray LargeWalkthrough(qint64 bytes, const QString &each)
     return text;
 }
 
+// The program started in a child and its main window shown; none when the window never showed.
+std::unique_ptr<vcl::TApplication> ShowProgram()
+{
+    auto application = StartProgram();
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1))
+        application.reset();
+    return application;
+}
+
 // Limits the address space to what the process uses now and the given megabytes more.
 void LimitAddressSpace(int megabytes)
 {
@@ -488,9 +498,8 @@ int ViewerTest::RunChild(const QByteArray &which)
             line);
         if (!fixture.File("files/RPG/locked.txt", text))
             return 3;
-        auto application = StartProgram();
-        Form1->show();
-        if (!QTest::qWaitForWindowExposed(Form1))
+        const auto application = ShowProgram();
+        if (!application)
             return 4;
         ClickLine(1);
         const int shownLines = Form1->Memo1->document()->blockCount();
@@ -514,9 +523,8 @@ int ViewerTest::RunChild(const QByteArray &which)
         if (!fixture.File("files/RPG/locked.txt", text))
             return 3;
     }
-    auto application = StartProgram();
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1))
+    const auto application = ShowProgram();
+    if (!application)
         return 4;
     // A screen reader's bridge comes up once it has reached the accessibility bus.
     if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
