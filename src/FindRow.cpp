@@ -1,5 +1,6 @@
 #include "FindRow.h"
 
+#include "vcl/Accessibility.h"
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 
@@ -46,7 +47,7 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     setAutoFillBackground(true);
 
     auto *label = new QLabel(QStringLiteral("Найти:"), this);
-    field_ = new QLineEdit(this);
+    field_ = new vcl::TEdit(this);
     field_->setObjectName(QStringLiteral("FindEdit"));
     label->setBuddy(field_);
     auto *next = new QPushButton(QStringLiteral("Далее"), this);
@@ -167,7 +168,7 @@ void TFindRow::FindFrom(int position)
         viewer_->setTextCursor(cursor);
         current_ = {};
         count_->clear();
-        field_->setAccessibleDescription(QString());
+        vcl::SetAccessibleStatus(field_, QString());
         Highlight();
         return;
     }
@@ -220,7 +221,7 @@ void TFindRow::Count()
     }
     count_->setText(text);
     // Said by a screen reader while the focus stays in the field.
-    field_->setAccessibleDescription(text);
+    vcl::SetAccessibleStatus(field_, text);
 }
 
 void TFindRow::Highlight()

@@ -209,6 +209,29 @@ void TListBox::setItemHeight(int height)
     scheduleDelayedItemsLayout();
 }
 
+void TListBox::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // A screen reader told that the list has the focus says the list only; the chosen line is
+    // told after it, once the toolkit has sent its notice.
+    if (QAccessible::isActive() && ItemIndex() >= 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus() && ItemIndex() >= 0)
+                    AnnounceCurrent();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TListBox::AnnounceCurrent()
+{
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(currentIndex().row());
+    QAccessible::updateAccessibility(&focus);
+}
+
 void TListBox::keyPressEvent(QKeyEvent *event)
 {
     const int before = ItemIndex();
@@ -217,7 +240,12 @@ void TListBox::keyPressEvent(QKeyEvent *event)
     if (before < 0 && Count() > 0 && event->modifiers() == Qt::NoModifier
         && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Home || event->key() == Qt::Key_Space)) {
         const int row = event->key() == Qt::Key_Home || !currentIndex().isValid() ? 0 : currentIndex().row();
+        const bool wasCurrent = currentIndex().row() == row;
         SetItemIndex(row);
+        // The view tells a screen reader of a new current line only: the one it already had is
+        // said now that it is chosen.
+        if (wasCurrent && QAccessible::isActive())
+            AnnounceCurrent();
         event->accept();
         emit Click();
         return;
@@ -257,6 +285,16 @@ const int WheelNotch = 120; // eighths of a degree
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), zoomStep_(NoZoom)
 {
     setUndoRedoEnabled(false);
+}
+
+void TMemo::changeEvent(QEvent *event)
+{
+    // Read-only, the box keeps a keyboard caret, drawn while it has the focus: the arrows, the
+    // page keys and Ctrl+Home/End move it, Shift with them selects, and a screen reader reads
+    // the line it reaches.
+    if (event->type() == QEvent::ReadOnlyChange && isReadOnly())
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPlainTextEdit::changeEvent(event);
 }
 
 namespace {
@@ -492,6 +530,26 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
         showPopup();
     QComboBox::keyPressEvent(event);
+}
+
+// ---- TEdit ----
+
+void TEdit::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    QFocusEvent unselecting(event->type(), Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&unselecting);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus() && !hasSelectedText())
+                selectAll();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vcl

@@ -1,6 +1,7 @@
 #pragma once
 // The controls of the platform layer that plain Qt widgets do not cover.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -50,11 +51,14 @@ signals:
     void Click();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void AnnounceCurrent(); // tells a screen reader the current line has the focus
+
     TLineModel *model_;
     int pressedOn_ = -1;   // the selected line when the button went down
     bool clicked_ = false; // the view reported a click during this release
@@ -103,6 +107,7 @@ public:
     QRectF BlockRect(const QTextBlock &block) const { return blockBoundingGeometry(block).translated(contentOffset()); }
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
@@ -153,6 +158,19 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A one-line text field. Given the focus by Tab or a shortcut it selects its text, as a plain
+// QLineEdit does, but only once a screen reader has been told the field has the focus: told of
+// the caret first, the reader takes the field as already announced and never names it.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TEdit(QWidget *parent = nullptr) : QLineEdit(parent) {}
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 };
 
 } // namespace vcl

@@ -1,0 +1,16 @@
+#pragma once
+// What a screen reader is told beyond what the toolkit tells it by itself.
+#include <QString>
+
+class QWidget;
+
+namespace vcl {
+
+// Makes text the control's accessible description and has a screen reader say it now when the
+// control has the focus: a count or a "not found" beside a field, read while the user types.
+// On the Linux accessibility bus the toolkit's own notice of a new description carries the
+// control instead of the text, which a screen reader cannot say; there the notice is sent with
+// the text.
+void SetAccessibleStatus(QWidget *control, const QString &text);
+
+} // namespace vcl
