@@ -2,8 +2,10 @@
 #include "vcl/Classes.h"
 #include "vcl/StdCtrls.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+
 
 class ControlsTest : public QObject {
     Q_OBJECT
@@ -20,6 +22,10 @@ private slots:
     void imageClicksOnlyWhenReleasedOverIt_data();
     void imageClicksOnlyWhenReleasedOverIt();
     void memoWrapsAnywhereOnlyForATextThatNeedsIt();
+    void readOnlyMemoHasAKeyboardCaret_data();
+    void readOnlyMemoHasAKeyboardCaret();
+    void editSelectsAfterItsFocusIsTold_data();
+    void editSelectsAfterItsFocusIsTold();
 };
 
 void ControlsTest::listBoxShowsABatchAtItsEnd()
@@ -182,7 +188,8 @@ void ControlsTest::imageClicksOnlyWhenReleasedOverIt()
     image->setGeometry(0, 0, 40, 40);
     image->setPicture(QStringLiteral(":/logo.svg"));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QSignalSpy spy(image, &vcl::TImage::Click);
     QTest::mousePress(image, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseRelease(image, Qt::LeftButton, {}, releaseAt);
@@ -202,6 +209,77 @@ void ControlsTest::memoWrapsAnywhereOnlyForATextThatNeedsIt()
     memo.AssignLines(lines);
     QCOMPARE(memo.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QCOMPARE(memo.toPlainText(), QStringLiteral("short words\n"));
+}
+
+void ControlsTest::readOnlyMemoHasAKeyboardCaret_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("line");     // where the caret is after them
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1 << QString();
+    QTest::newRow("Page Down") << QKeySequence(Qt::Key_PageDown) << 4 << QString();
+    QTest::newRow("Ctrl+End, past the last line") << QKeySequence(Qt::CTRL | Qt::Key_End) << 4 << QString();
+    QTest::newRow("Down, Ctrl+Home") << QKeySequence(QKeyCombination(Qt::Key_Down), Qt::CTRL | Qt::Key_Home) << 0 << QString();
+    QTest::newRow("Shift+Down selects") << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 1 << QStringLiteral("one\u2029");
+    QTest::newRow("Shift+End selects") << QKeySequence(Qt::SHIFT | Qt::Key_End) << 0 << QStringLiteral("one");
+}
+
+void ControlsTest::readOnlyMemoHasAKeyboardCaret()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, line);
+    QFETCH(QString, selected);
+    vcl::TMemo memo;
+    memo.setReadOnly(true);
+    vcl::TStringList lines;
+    lines.SetText(QStringLiteral("one\ntwo\nthree\nfour"));
+    memo.AssignLines(lines);
+    memo.resize(200, 200);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    memo.setFocus();
+    const QString text = memo.toPlainText();
+    for (int key = 0; key < keys.count(); ++key)
+        QTest::keyClick(&memo, keys[key].key(), keys[key].keyboardModifiers());
+    QCOMPARE(memo.textCursor().blockNumber(), line);
+    QCOMPARE(memo.textCursor().selectedText(), selected);
+    QVERIFY(memo.isReadOnly());
+    QTest::keyClicks(&memo, QStringLiteral("x"));
+    QCOMPARE(memo.toPlainText(), text);
+}
+
+void ControlsTest::editSelectsAfterItsFocusIsTold_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("selects");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("a shortcut") << int(Qt::ShortcutFocusReason) << true;
+    QTest::newRow("a click") << int(Qt::MouseFocusReason) << false;
+}
+
+void ControlsTest::editSelectsAfterItsFocusIsTold()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, selects);
+    QWidget window;
+    auto *edit = new vcl::TEdit(&window);
+    auto *other = new QPushButton(QStringLiteral("other"), &window);
+    other->move(0, 40);
+    edit->setText(QStringLiteral("words"));
+    edit->setCursorPosition(0);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    // Qt tells a screen reader of the focus once the field's focus-in is over: the selection
+    // comes after that, not within it.
+    edit->setFocus(Qt::FocusReason(reason));
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->selectedText(), QString());
+    QTRY_COMPARE(edit->selectedText(), selects ? QStringLiteral("words") : QString());
+    QTest::qWait(20);
+    QCOMPARE(edit->selectedText(), selects ? QStringLiteral("words") : QString());
 }
 
 QTEST_MAIN(ControlsTest)
