@@ -96,6 +96,7 @@ private slots:
     void startsWithoutWritingOrLeavingAProcess_data();
     void startsWithoutWritingOrLeavingAProcess();
     void startsWithoutLoadingPicturePlugins();
+    void runsOnAWaylandCompositor();
     void closedStandardFilesAreOpenedOnNull_data();
     void startedProcessesGetTheUsersEnvironment_data();
     void startsWithoutMakingAnythingAnywhere_data();
@@ -257,6 +258,55 @@ void ExecutableTest::startsWithoutWritingOrLeavingAProcess()
         ::kill(pid.toInt(), SIGTERM);
     QVERIFY2(started.isEmpty(), qPrintable(QStringList(started.begin(), started.end()).join(QLatin1Char(' '))));
     QVERIFY2(!run.errors.contains("QStandardPaths"), run.errors.constData());
+}
+
+void ExecutableTest::runsOnAWaylandCompositor()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+        QSKIP("needs weston");
+    QTemporaryDir runtime, home, temporary;
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    QProcess compositor;
+    QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
+    compositorEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    compositor.setProcessEnvironment(compositorEnv);
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    compositor.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
+                                                QStringLiteral("--socket=kestrune-test"), QStringLiteral("--idle-time=0")});
+    QVERIFY(compositor.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        compositor.terminate();
+        if (!compositor.waitForFinished(5000))
+            compositor.kill();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("kestrune-test"))), 20000);
+    const auto entries = [&runtime] {
+        return QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList runtimeBefore = entries();
+
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
+    const Run run = RunProgram(QStringLiteral("size:TForm1;select:0;trigger:N7;size:TForm2;click:TForm2/Button1;trigger:N4"), {},
+        {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
+         {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("kestrune-test")},
+         {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}, {QStringLiteral("HOME"), home.path()},
+         {QStringLiteral("TMPDIR"), temporary.path()}, {QStringLiteral("DISPLAY"), QString()},
+         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+    QVERIFY2(compositor.state() == QProcess::Running, compositor.readAll().constData());
+    if (run.errors.contains("Could not find the Qt platform plugin \"wayland\""))
+        QSKIP("the toolkit's Wayland platform is not installed");
+    QCOMPARE(run.status, 0);
+    // On the compositor itself, not through an X server, and at the layout's sizes.
+    QVERIFY2(run.log.contains(QStringLiteral("size wayland 849x562")), qPrintable(run.log.join('\n') + run.errors));
+    QVERIFY2(run.log.contains(QStringLiteral("show TForm2")), qPrintable(run.log.join('\n')));
+    QVERIFY2(run.log.contains(QStringLiteral("size wayland 288x113")), qPrintable(run.log.join('\n')));
+    QCOMPARE(entries(), runtimeBefore);
+    for (const QTemporaryDir *dir : {&home, &temporary}) {
+        const QStringList left
+            = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(dir->path() + QLatin1String(": ") + left.join(QLatin1Char(' '))));
+    }
 }
 
 void ExecutableTest::startsWithoutLoadingPicturePlugins()

@@ -10,6 +10,7 @@
 //    files (writes "file <n> <what it is open on>" for descriptors 0 to 2, "closed" if none)
 //    environment (writes "environment <name>=<value>" for each variable the process now has)
 //    bus (writes "bus connected" or "bus none": whether the session bus connection is up)
+//    size:<form> (writes "size <platform> <width>x<height>" of the form's client area)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -127,6 +129,9 @@ private:
         } else if (verb == QLatin1String("bus")) {
             Write(QDBusConnection::sessionBus().isConnected() ? QStringLiteral("bus connected")
                                                               : QStringLiteral("bus none"));
+        } else if (verb == QLatin1String("size") && form) {
+            const QWidget *client = qobject_cast<QMainWindow *>(form) ? static_cast<QMainWindow *>(form)->centralWidget() : form;
+            Write(QStringLiteral("size %1 %2x%3").arg(QGuiApplication::platformName()).arg(client->width()).arg(client->height()));
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
