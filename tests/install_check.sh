@@ -70,4 +70,22 @@ dash -n "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" || fail
 head -n 1 "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" | grep -qx "#!/bin/sh" || fail "the launcher's interpreter"
 desktop-file-validate "$prefix/share/applications/kestrune-solutions.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/kestrune-solutions.metainfo.xml" || fail "appstreamcli validate"
+# xdg-open on a desktop it does not know (a bare window manager) reads the Exec line itself,
+# its first word as it stands: with the reader chosen for folders, it must run the launcher.
+if command -v xdg-open > /dev/null && command -v xdg-mime > /dev/null; then
+  launcher="$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" > "$(dirname "$0")/ran"\n' > "$launcher"
+  user="$odd/user"
+  mkdir -p "$user/config" "$user/home" "$odd/Папка"
+  printf '[Default Applications]\ninode/directory=kestrune-solutions.desktop\n' > "$user/config/mimeapps.list"
+  # Its own reading of the entry, not the helpers it falls back on when that fails.
+  mkdir -p "$user/bin"
+  for helper in mimeopen run-mailcap; do printf '#!/bin/sh\nexit 1\n' > "$user/bin/$helper"; chmod +x "$user/bin/$helper"; done
+  env -i PATH="$user/bin:$PATH" LANG=C.UTF-8 HOME="$user/home" XDG_CONFIG_HOME="$user/config" \
+    XDG_DATA_HOME="$user/home/.local/share" XDG_DATA_DIRS="$prefix/share:/usr/share" DISPLAY=:0 \
+    xdg-open "$odd/Папка" || fail "xdg-open in its generic mode: status $?"
+  for i in 1 2 3 4 5 6 7 8 9 10; do [ -s "$(dirname "$launcher")/ran" ] && break; sleep 0.2; done
+  [ "$(cat "$(dirname "$launcher")/ran" 2>/dev/null)" = "$(printf '%s\n%s' "$launcher" "$odd/Папка")" ] \
+    || fail "xdg-open ran: $(cat "$(dirname "$launcher")/ran" 2>/dev/null)"
+fi
 echo "1 passed, 0 failed"
