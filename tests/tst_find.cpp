@@ -150,8 +150,9 @@ public:
 
 private slots:
     void initTestCase();
-    void cleanup();
 
+    void leavesTheWindowChanged();
+    void startsFromTheWindowAsTheProgramStarts();
     void findsAsTheUserTypes_data();
     void findsAsTheUserTypes();
     void stepsThroughTheMatchesBothWays_data();
@@ -192,14 +193,26 @@ void FindTest::initTestCase()
     QVERIFY(Row()->isHidden());
 }
 
-void FindTest::cleanup()
+// The base puts the window back after each test function: the second finds nothing the first
+// left behind.
+void FindTest::leavesTheWindowChanged()
 {
-    if (!Row()->isHidden())
-        Row()->Close();
-    Field()->clear();
-    Form1->Memo1->ResetZoom();
-    Form1->Edit1->clear();
+    Form1->Edit1->setText(QStringLiteral("boss"));
     Form1->BitBtn1->click();
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("босс"));
+    Press(QStringLiteral("Ctrl++"));
+    QCOMPARE(Form1->Memo1->Zoom(), 110);
+}
+
+void FindTest::startsFromTheWindowAsTheProgramStarts()
+{
+    QCOMPARE(Form1->Edit1->text(), QString());
+    QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
+    QVERIFY(Form1->ListBox1->Items().size() > 1); // scanned again without the search text
+    QVERIFY(Row()->isHidden());
+    QCOMPARE(Field()->text(), QString());
+    QCOMPARE(Form1->Memo1->Zoom(), 100);
 }
 
 void FindTest::findsAsTheUserTypes_data()
@@ -677,6 +690,11 @@ void FindTest::zoomStepsWithinItsLimits_data()
     QTest::newRow("Ctrl+wheel back zooms out") << "Memo1" << QStringList{"wheel -240"} << 80 << 9;
     QTest::newRow("parts of a notch add up") << "Memo1" << QStringList{"wheel 60", "wheel 60"} << 110 << 12;
     QTest::newRow("a wheel without Ctrl scrolls") << "Memo1" << QStringList{"scroll 120"} << 100 << 11;
+    QTest::newRow("half a notch scrolled, then half with Ctrl: no step")
+        << "Memo1" << QStringList{"scroll 60", "wheel 60"} << 100 << 11;
+    QTest::newRow("half with Ctrl, half scrolled, half with Ctrl: no step")
+        << "Memo1" << QStringList{"wheel 60", "scroll 60", "wheel 60"} << 100 << 11;
+    QTest::newRow("half a notch in, half out: no step") << "Memo1" << QStringList{"wheel 60", "wheel -60"} << 100 << 11;
 }
 
 void FindTest::zoomStepsWithinItsLimits()

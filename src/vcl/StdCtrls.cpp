@@ -392,6 +392,7 @@ void TMemo::ZoomOut()
 
 void TMemo::ResetZoom()
 {
+    wheelTurned_ = 0; // a part of a notch turned before counts no more
     ZoomTo(NoZoom);
 }
 
