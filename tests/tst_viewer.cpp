@@ -537,7 +537,10 @@ int ViewerTest::RunChild(const QByteArray &which)
             return 3;
         LimitAddressSpace(64);
     } else if (lines > 0) {
-        LimitAddressSpace(64);
+        // "memory <megabytes>[ empty lines][ left <megabytes>]": 64 MB left unless given.
+        const QList<QByteArray> words = which.split(' ');
+        const qsizetype left = words.indexOf("left");
+        LimitAddressSpace(left > 0 ? words.value(left + 1).toInt() : 64);
     }
     BoxCatcher catcher;
     ClickLine(1);
@@ -578,12 +581,26 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
     QTest::addColumn<int>("megabytes");
     QTest::addColumn<bool>("screenReader");
     QTest::addColumn<QByteArray>("shape");
+    QTest::addColumn<QString>("outcome"); // "shown", "refused", or either
     for (const int megabytes : {1, 9, 12, 15, 16, 20, 24, 31, 40})
-        QTest::addRow("%d MB, 64 MB of address space left", megabytes) << megabytes << false << QByteArray();
+        QTest::addRow("%d MB, 64 MB of address space left", megabytes) << megabytes << false << QByteArray() << QString();
     for (const int megabytes : {1, 9, 16, 24})
         QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes)
-            << megabytes << true << QByteArray();
-    QTest::addRow("1 MB of empty lines, 64 MB left") << 1 << false << QByteArray(" empty lines");
+            << megabytes << true << QByteArray() << QString();
+    QTest::addRow("1 MB of empty lines, 64 MB left") << 1 << false << QByteArray(" empty lines") << QString();
+    // The estimate on both sides of what the toolkit was measured to need. 10 MB of prose: with
+    // the check taken out, shown from 57 MB left, the program ended at 55 and below; the check
+    // lets it through from about 95. 1 MB of empty lines (a million lines): shown from 225 MB
+    // left, ended at 200 and below; let through from about 275. An estimate 40% too small lets
+    // the empty lines through at 192 (and the toolkit ends the program); one 20% too large
+    // refuses them at 320. For prose the estimate is about twice the need: only a much larger
+    // one refuses it at 110.
+    QTest::addRow("10 MB of prose, 48 MB left: refused") << 10 << false << QByteArray(" left 48") << "refused";
+    QTest::addRow("10 MB of prose, 110 MB left: shown") << 10 << false << QByteArray(" left 110") << "shown";
+    QTest::addRow("1 MB of empty lines, 192 MB left: refused")
+        << 1 << false << QByteArray(" left 192 empty lines") << "refused";
+    QTest::addRow("1 MB of empty lines, 320 MB left: shown")
+        << 1 << false << QByteArray(" left 320 empty lines") << "shown";
 }
 
 // The text is made ready before the viewer is touched: under any limit a walkthrough is shown
@@ -596,6 +613,7 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     QFETCH(int, megabytes);
     QFETCH(bool, screenReader);
     QFETCH(QByteArray, shape);
+    QFETCH(QString, outcome);
     ChildOptions options;
     if (screenReader) {
         // The real bridge: an X display and a session bus with the accessibility bus on it.
@@ -623,9 +641,11 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     if (screenReader)
         QCOMPARE(report.value(0), QStringLiteral("bridge on"));
     const QString shown = report.mid(screenReader ? 1 : 0).join(QLatin1Char('\n'));
-    QVERIFY2(shown == QLatin1String("viewer whole")
-            || shown == QLatin1String("box Cannot open file files/RPG//locked.txt.\nviewer kept"),
-        qPrintable(output));
+    const bool whole = shown == QLatin1String("viewer whole");
+    const bool refused = shown == QLatin1String("box Cannot open file files/RPG//locked.txt.\nviewer kept");
+    QVERIFY2(whole || refused, qPrintable(output));
+    if (!outcome.isEmpty())
+        QVERIFY2(outcome == QLatin1String("shown") ? whole : refused, qPrintable(output));
 #endif
 }
 
