@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-
 class ControlsTest : public QObject {
     Q_OBJECT
 
@@ -214,12 +213,13 @@ void ControlsTest::memoWrapsAnywhereOnlyForATextThatNeedsIt()
 void ControlsTest::readOnlyMemoHasAKeyboardCaret_data()
 {
     QTest::addColumn<QKeySequence>("keys");
-    QTest::addColumn<int>("line");     // where the caret is after them
+    QTest::addColumn<int>("line"); // where the caret is after them
     QTest::addColumn<QString>("selected");
     QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1 << QString();
     QTest::newRow("Page Down") << QKeySequence(Qt::Key_PageDown) << 4 << QString();
     QTest::newRow("Ctrl+End, past the last line") << QKeySequence(Qt::CTRL | Qt::Key_End) << 4 << QString();
-    QTest::newRow("Down, Ctrl+Home") << QKeySequence(QKeyCombination(Qt::Key_Down), Qt::CTRL | Qt::Key_Home) << 0 << QString();
+    QTest::newRow("Down, Ctrl+Home") << QKeySequence(QKeyCombination(Qt::Key_Down), Qt::CTRL | Qt::Key_Home) << 0
+                                     << QString();
     QTest::newRow("Shift+Down selects") << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 1 << QStringLiteral("one\u2029");
     QTest::newRow("Shift+End selects") << QKeySequence(Qt::SHIFT | Qt::Key_End) << 0 << QStringLiteral("one");
 }

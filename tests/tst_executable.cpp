@@ -271,8 +271,9 @@ void ExecutableTest::runsOnAWaylandCompositor()
     compositorEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     compositor.setProcessEnvironment(compositorEnv);
     compositor.setProcessChannelMode(QProcess::MergedChannels);
-    compositor.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
-                                                QStringLiteral("--socket=kestrune-test"), QStringLiteral("--idle-time=0")});
+    compositor.start(QStringLiteral("weston"),
+        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=kestrune-test"),
+            QStringLiteral("--idle-time=0")});
     QVERIFY(compositor.waitForStarted());
     const auto stop = qScopeGuard([&] {
         compositor.terminate();
@@ -287,12 +288,13 @@ void ExecutableTest::runsOnAWaylandCompositor()
 
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
-    const Run run = RunProgram(QStringLiteral("size:TForm1;select:0;trigger:N7;size:TForm2;click:TForm2/Button1;trigger:N4"), {},
+    const Run run = RunProgram(
+        QStringLiteral("size:TForm1;select:0;trigger:N7;size:TForm2;click:TForm2/Button1;trigger:N4"), {},
         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
-         {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("kestrune-test")},
-         {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}, {QStringLiteral("HOME"), home.path()},
-         {QStringLiteral("TMPDIR"), temporary.path()}, {QStringLiteral("DISPLAY"), QString()},
-         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+            {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("kestrune-test")},
+            {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}, {QStringLiteral("HOME"), home.path()},
+            {QStringLiteral("TMPDIR"), temporary.path()}, {QStringLiteral("DISPLAY"), QString()},
+            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
     QVERIFY2(compositor.state() == QProcess::Running, compositor.readAll().constData());
     if (run.errors.contains("Could not find the Qt platform plugin \"wayland\""))
         QSKIP("the toolkit's Wayland platform is not installed");

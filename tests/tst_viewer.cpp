@@ -583,7 +583,8 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
     QTest::addColumn<QByteArray>("shape");
     QTest::addColumn<QString>("outcome"); // "shown", "refused", or either
     for (const int megabytes : {1, 9, 12, 15, 16, 20, 24, 31, 40})
-        QTest::addRow("%d MB, 64 MB of address space left", megabytes) << megabytes << false << QByteArray() << QString();
+        QTest::addRow("%d MB, 64 MB of address space left", megabytes)
+            << megabytes << false << QByteArray() << QString();
     for (const int megabytes : {1, 9, 16, 24})
         QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes)
             << megabytes << true << QByteArray() << QString();

@@ -39,9 +39,10 @@ void SetAccessibleStatus(QWidget *control, const QString &text)
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
     if (!accessible)
         return;
-    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(accessible));
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/")
+        + QString::number(QAccessible::uniqueId(accessible));
     QDBusMessage notice = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
-                                                     QStringLiteral("PropertyChange"));
+        QStringLiteral("PropertyChange"));
     notice << QStringLiteral("accessible-description") << 0 << 0 << QVariant::fromValue(QDBusVariant(text))
            << QVariantMap();
     bus.send(notice);

@@ -130,8 +130,13 @@ private:
             Write(QDBusConnection::sessionBus().isConnected() ? QStringLiteral("bus connected")
                                                               : QStringLiteral("bus none"));
         } else if (verb == QLatin1String("size") && form) {
-            const QWidget *client = qobject_cast<QMainWindow *>(form) ? static_cast<QMainWindow *>(form)->centralWidget() : form;
-            Write(QStringLiteral("size %1 %2x%3").arg(QGuiApplication::platformName()).arg(client->width()).arg(client->height()));
+            const QWidget *client = qobject_cast<QMainWindow *>(form)
+                ? static_cast<QMainWindow *>(form)->centralWidget()
+                : form;
+            Write(QStringLiteral("size %1 %2x%3")
+                      .arg(QGuiApplication::platformName())
+                      .arg(client->width())
+                      .arg(client->height()));
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
