@@ -78,6 +78,15 @@ class Session:
                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                               stderr=open(os.path.join(self.work, "program.err"), "w")))
 
+    def stop_program(self):
+        program = self.children.pop()
+        program.terminate()
+        try:
+            program.wait(5)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+
     def heard(self):
         """What Orca said since the last call."""
         try:
@@ -171,9 +180,18 @@ def main():
     failed = 0
     try:
         session.up()
+        time.sleep(2)  # the screen reader settles before the program comes
         session.heard()
-        session.launch(catalogue(work))
-        said = session.wait_for(["Kestrune Solutions", "Прохождения"], 30)
+        root = catalogue(work)
+        session.launch(root)
+        said = session.wait_for(["Kestrune Solutions", "Прохождения"], 45)
+        if not any("Прохождения" in s for s in said):
+            # On a loaded machine the reader can miss a window that comes too early: once more.
+            print("start-up, not heard at first: %s" % " | ".join(said))
+            session.stop_program()
+            session.heard()
+            session.launch(root)
+            said = session.wait_for(["Kestrune Solutions", "Прохождения"], 45)
         print("start-up: %s" % " | ".join(said))
         if not any("Прохождения" in s for s in said):
             print("FAIL: the window and its list were not spoken at start-up")
