@@ -11,7 +11,8 @@ is changed while a fault is tested.
     tools/plant_faults.py --build DIR [--count 30] [--seed 1] [--exclude REGEX] [--report FILE]
 
 DIR is a configured build folder of this tree. Each fault: rebuild, then ctest (less the cases
---exclude names); caught when ctest fails, "hang" when it runs past the time limit.
+--exclude names); caught when ctest fails, "hang" when a case runs into its time limit (the
+fault is found, but only after minutes).
 """
 import argparse
 import pathlib
@@ -127,8 +128,9 @@ def main():
             seconds = time.monotonic() - started
         finally:
             path.write_text(original, encoding="utf-8")
-        verdict = "hang" if status is None else ("caught" if status != 0 else "MISSED")
-        by = ", ".join(failed_cases(output)) if verdict == "caught" else ""
+        timed_out = status is None or re.search(r"\(Timeout\)", output) is not None
+        verdict = "hang" if timed_out else ("caught" if status != 0 else "MISSED")
+        by = ", ".join(failed_cases(output)) if verdict != "MISSED" else ""
         results.append(verdict)
         line = "%-7s %-22s %s: %s%s  (%.0f s)" % (verdict, name, where, mutated.strip()[:90],
                                                  ("  by " + by) if by else "", seconds)

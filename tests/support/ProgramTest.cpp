@@ -12,13 +12,20 @@ void ProgramTest::StartOnce()
     QVERIFY2(program_->built, "the catalogue could not be built");
     QVERIFY2(!shown_ || program_->exposed, "the main window was not shown");
     const QMetaObject *meta = metaObject();
-    const int cleanupSlot = meta->indexOfSlot("cleanup()");
-    QVERIFY2(meta->method(cleanupSlot).enclosingMetaObject() == &ProgramTest::staticMetaObject,
-        "the suite's cleanup() hides the base's reset of the program: override Reset() instead");
+    for (const char *slot : {"init()", "cleanup()"})
+        QVERIFY2(meta->method(meta->indexOfSlot(slot)).enclosingMetaObject() == &ProgramTest::staticMetaObject,
+            qPrintable(QStringLiteral("the suite's %1 hides the base's: override Reset() instead").arg(slot)));
+}
+
+void ProgramTest::init()
+{
+    const QByteArray function = QByteArray(QTest::currentTestFunction()) + '(' + QTest::currentDataTag() + ')';
+    watchdog_ = std::make_unique<Watchdog>(120, function.constData());
 }
 
 void ProgramTest::cleanup()
 {
+    watchdog_.reset();
     if (Form1) {
         if (auto *row = Form1->findChild<TFindRow *>()) {
             if (!row->isHidden())

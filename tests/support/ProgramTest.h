@@ -5,7 +5,9 @@
 // After every test function the main window is put back as the program starts: no search
 // text, no section chosen (and the list scanned again if either was set), the find row closed
 // and empty, the zoom at 100%. A suite defines no cleanup() of its own, which would hide this
-// one (StartOnce fails the suite that does); it overrides Reset() for more.
+// one (StartOnce fails the suite that does); it overrides Reset() for more. A test function
+// that runs past two minutes (a loop that never ends, in the window's thread) ends the suite
+// then, naming the function, rather than at ctest's time limit.
 #include "Modal.h"
 #include "Program.h"
 
@@ -26,10 +28,12 @@ protected:
 
 private slots:
     void initTestCase() { StartOnce(); }
+    void init();
     void cleanup();
     void cleanupTestCase() { program_.reset(); }
 
 private:
+    std::unique_ptr<Watchdog> watchdog_;
     QByteArray tree_;
     bool shown_;
 };
