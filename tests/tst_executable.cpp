@@ -43,7 +43,10 @@ Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMa
     else
         process.start(wrapper.first(), wrapper.mid(1) << QStringLiteral(KESTRUNE_EXECUTABLE));
     Run run;
-    if (!process.waitForFinished(300000)) {
+    // A session ends in seconds (a minute or two under valgrind): one that does not has hung,
+    // and says so long before ctest's time limit.
+    const bool slowed = wrapper.value(0) == QLatin1String("valgrind");
+    if (!process.waitForFinished(slowed ? 240000 : 60000)) {
         process.kill();
         process.waitForFinished();
         qWarning("the program did not end: %s", process.readAllStandardError().constData());
