@@ -18,6 +18,13 @@ struct Run {
     QByteArray errors;
 };
 
+// Inherited by whatever a run starts, so that a process it left behind is told from one that
+// another suite, running beside this one, started.
+QString TestMark()
+{
+    return QString::number(QCoreApplication::applicationPid());
+}
+
 // environment: variables set, or removed where the value is empty.
 Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMap<QString, QString> &environment = {})
 {
@@ -31,6 +38,7 @@ Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMa
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestruneautoanswer"));
     env.insert(QStringLiteral("KESTRUNE_TEST_LOG"), logPath);
     env.insert(QStringLiteral("KESTRUNE_TEST_SCRIPT"), script);
+    env.insert(QStringLiteral("KESTRUNE_TEST_MARK"), TestMark());
     for (auto it = environment.begin(); it != environment.end(); ++it) {
         if (it.value().isEmpty())
             env.remove(it.key());
@@ -69,13 +77,17 @@ const QString Session = QStringLiteral(
 const QByteArray SessionTree
     = "files/|files/RPG/|files/RPG/Рыцарь.txt=knight\r\n|files/RPG/Маяк.txt=lighthouse|files/Top.txt=top";
 
-// The processes now running under one of these names.
+// The processes a run of this suite started that now run under one of these names.
 QSet<QString> ProcessesNamed(const QStringList &names)
 {
+    const QByteArray mark = "KESTRUNE_TEST_MARK=" + TestMark().toLatin1();
     QSet<QString> found;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (comm.open(QIODevice::ReadOnly) && names.contains(QString::fromUtf8(comm.readAll()).trimmed()))
+        if (!comm.open(QIODevice::ReadOnly) || !names.contains(QString::fromUtf8(comm.readAll()).trimmed()))
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
             found << pid;
     }
     return found;

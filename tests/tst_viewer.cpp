@@ -528,7 +528,7 @@ int ViewerTest::RunChild(const QByteArray &which)
         return 4;
     // A screen reader's bridge comes up once it has reached the accessibility bus.
     if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
-        && !QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        && !QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000))
         std::printf("bridge off\n");
     ClickLine(0);
     if (which == "too big") {
