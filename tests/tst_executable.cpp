@@ -313,7 +313,7 @@ void ExecutableTest::runsOnAWaylandCompositor()
     QVERIFY2(compositor.state() == QProcess::Running, compositor.readAll().constData());
     if (run.errors.contains("Could not find the Qt platform plugin \"wayland\""))
         QSKIP("the toolkit's Wayland platform is not installed");
-    QCOMPARE(run.status, 0);
+    QVERIFY2(run.status == 0, run.errors.right(3000).constData());
     // On the compositor itself, not through an X server, and at the layout's sizes.
     QVERIFY2(run.log.contains(QStringLiteral("size wayland 849x562")), qPrintable(run.log.join('\n') + run.errors));
     QVERIFY2(run.log.contains(QStringLiteral("show TForm2")), qPrintable(run.log.join('\n')));
