@@ -64,6 +64,13 @@ class Session:
                          stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The window manager owns its screen's selection once it manages windows.
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and subprocess.run(
+                ["xdotool", "getactivewindow"], env=self.env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL).returncode not in (0, 1):
+            time.sleep(0.2)
+        time.sleep(1)
         # Cyrillic is typed through a keymap that has it.
         subprocess.run(["setxkbmap", "us,ru"], env=self.env, check=True)
         # Orca writes its debug file as it goes only to a terminal.
@@ -78,14 +85,13 @@ class Session:
                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                               stderr=open(os.path.join(self.work, "program.err"), "w")))
 
-    def stop_program(self):
-        program = self.children.pop()
-        program.terminate()
-        try:
-            program.wait(5)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
+    def activate(self):
+        program = self.children[-1]
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        for window in found.stdout.split():
+            subprocess.run(["xdotool", "windowactivate", window], env=self.env, stderr=subprocess.DEVNULL)
+            subprocess.run(["xdotool", "windowfocus", window], env=self.env, stderr=subprocess.DEVNULL)
 
     def heard(self):
         """What Orca said since the last call."""
@@ -165,6 +171,29 @@ STEPS = [
 ]
 
 
+def started(program, work):
+    """A session with the program's window spoken, or None (what was heard is printed)."""
+    session = Session(program, work)
+    session.up()
+    time.sleep(2)  # the screen reader settles before the program comes
+    session.heard()
+    session.launch(catalogue(work))
+    said = session.wait_for(["Kestrune Solutions", "Прохождения"], 15)
+    if not any("Прохождения" in s for s in said):
+        # The window manager may not have given the new window the focus: as a user would.
+        session.activate()
+        said += session.wait_for(["Kestrune Solutions", "Прохождения"], 30)
+    print("start-up: %s" % (" | ".join(said) or "(silence)"))
+    if any("Прохождения" in s for s in said):
+        return session
+    with open(os.path.join(work, "program.err"), errors="replace") as f:
+        print("the program's errors:\n" + f.read()[-2000:])
+    with open(session.log, "rb") as f:
+        print("the reader's log, its end:\n" + f.read()[-2000:].decode("utf-8", "replace"))
+    session.down()
+    return None
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -175,27 +204,19 @@ def main():
         return 77
     program = os.path.abspath(sys.argv[1])
     keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep" else None
-    work = tempfile.mkdtemp(prefix="screen-reader-")
-    session = Session(program, work)
     failed = 0
+    # The reader, its buses and the window manager coming up together sometimes miss the
+    # program's first window on a loaded machine: the whole session is set up once more then.
+    for attempt in range(2):
+        work = tempfile.mkdtemp(prefix="screen-reader-")
+        session = started(program, work)
+        if session:
+            break
+        shutil.rmtree(work, ignore_errors=True)
+    if not session:
+        print("FAIL: the window and its list were not spoken at start-up")
+        return 1
     try:
-        session.up()
-        time.sleep(2)  # the screen reader settles before the program comes
-        session.heard()
-        root = catalogue(work)
-        session.launch(root)
-        said = session.wait_for(["Kestrune Solutions", "Прохождения"], 45)
-        if not any("Прохождения" in s for s in said):
-            # On a loaded machine the reader can miss a window that comes too early: once more.
-            print("start-up, not heard at first: %s" % " | ".join(said))
-            session.stop_program()
-            session.heard()
-            session.launch(root)
-            said = session.wait_for(["Kestrune Solutions", "Прохождения"], 45)
-        print("start-up: %s" % " | ".join(said))
-        if not any("Прохождения" in s for s in said):
-            print("FAIL: the window and its list were not spoken at start-up")
-            return 1
         for what, given, wanted in STEPS:
             session.heard()
             if isinstance(given, str):
