@@ -60,6 +60,9 @@ void SearchTest::findsEverySpellingAndNoHalfLetter_data()
     row("a letter without its mark does not end a match", u"cafe\u0301"_qs, u"cafe"_qs, {});
     row("marks in either order", u"a\u0323\u0301"_qs, u"a\u0301\u0323"_qs, {"0+3"});
     row("a query of marks only finds nothing", u"a\u0301 \u0301"_qs, u"\u0301"_qs, {});
+    // A letter whose canonical form is another one alone, case folding aside (oxia and tonos).
+    row("a letter that stands for another finds it", u"\u03AC"_qs, u"\u1F71"_qs, {"0+1"});
+    row("and is found by it", u"\u1F71"_qs, u"\u03AC"_qs, {"0+1"});
     row("a composed Hangul syllable finds its letters", u"\u1112\u1161\u11AB"_qs, u"\uD55C"_qs, {"0+3"});
     row("half a Hangul syllable is not found", u"\uD55C"_qs, u"\u1161"_qs, {});
     row("brackets and dots are only text", u"[X] 1.5 a.b"_qs, u"[x]"_qs, {"0+3"});
