@@ -64,13 +64,7 @@ class Session:
                          stderr=subprocess.DEVNULL, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The window manager owns its screen's selection once it manages windows.
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and subprocess.run(
-                ["xdotool", "getactivewindow"], env=self.env, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL).returncode not in (0, 1):
-            time.sleep(0.2)
-        time.sleep(1)
+        time.sleep(1)  # the window manager takes the screen before any window comes
         # Cyrillic is typed through a keymap that has it.
         subprocess.run(["setxkbmap", "us,ru"], env=self.env, check=True)
         # Orca writes its debug file as it goes only to a terminal.
