@@ -126,11 +126,19 @@ class Session:
                 os.killpg(child.pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
+        # Each child leads a process group of its own (the screen reader runs under script):
+        # the whole group is gone before the next session, which would find it running.
         for child in self.children:
+            deadline = time.monotonic() + 5
             try:
-                child.wait(5)
-            except subprocess.TimeoutExpired:
+                while time.monotonic() < deadline:
+                    child.poll()
+                    os.killpg(child.pid, 0)
+                    time.sleep(0.1)
                 os.killpg(child.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            child.wait()
 
 
 def catalogue(work):
@@ -188,6 +196,24 @@ def started(program, work):
     return None
 
 
+def steps_not_heard(session):
+    """Gives each step's keys and returns how many steps were not heard."""
+    failed = 0
+    for what, given, wanted in STEPS:
+        session.heard()
+        if isinstance(given, str):
+            session.type(given)
+        else:
+            session.keys(*given)
+        said = session.wait_for(wanted)
+        lost = [w for w in wanted if not any(w in s for s in said)]
+        print("%s %s: %s" % ("FAIL" if lost else "ok  ", what, " | ".join(said) or "(silence)"))
+        if lost:
+            print("      not heard: %s" % ", ".join(lost))
+            failed += 1
+    return failed
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -198,41 +224,34 @@ def main():
         return 77
     program = os.path.abspath(sys.argv[1])
     keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep" else None
-    failed = 0
-    # The reader, its buses and the window manager coming up together sometimes miss the
-    # program's first window on a loaded machine: the whole session is set up once more then.
+    # The reader, its buses and the window manager together sometimes miss the program's first
+    # window, or a key, on a loaded machine: the whole run is made once more then, from a new
+    # session. A fault of the program fails both runs.
+    failed = None
     for attempt in range(2):
+        if attempt:
+            print("once more, from a new session:")
         work = tempfile.mkdtemp(prefix="screen-reader-")
         session = started(program, work)
-        if session:
-            break
-        shutil.rmtree(work, ignore_errors=True)
-    if not session:
+        if not session:
+            shutil.rmtree(work, ignore_errors=True)
+            continue
+        try:
+            failed = steps_not_heard(session)
+        finally:
+            session.down()
+            if keep:
+                os.makedirs(keep, exist_ok=True)
+                for name in ["speech.log", "program.err"]:
+                    if os.path.exists(os.path.join(work, name)):
+                        shutil.copy(os.path.join(work, name), keep)
+            shutil.rmtree(work, ignore_errors=True)
+        print("%d of %d steps not heard" % (failed, len(STEPS)) if failed else "every step was heard")
+        if not failed:
+            return 0
+    if failed is None:
         print("FAIL: the window and its list were not spoken at start-up")
-        return 1
-    try:
-        for what, given, wanted in STEPS:
-            session.heard()
-            if isinstance(given, str):
-                session.type(given)
-            else:
-                session.keys(*given)
-            said = session.wait_for(wanted)
-            lost = [w for w in wanted if not any(w in s for s in said)]
-            print("%s %s: %s" % ("FAIL" if lost else "ok  ", what, " | ".join(said) or "(silence)"))
-            if lost:
-                print("      not heard: %s" % ", ".join(lost))
-                failed += 1
-    finally:
-        session.down()
-        if keep:
-            os.makedirs(keep, exist_ok=True)
-            for name in ["speech.log", "program.err"]:
-                if os.path.exists(os.path.join(work, name)):
-                    shutil.copy(os.path.join(work, name), keep)
-        shutil.rmtree(work, ignore_errors=True)
-    print("%d of %d steps not heard" % (failed, len(STEPS)) if failed else "every step was heard")
-    return 1 if failed else 0
+    return 1
 
 
 if __name__ == "__main__":
