@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
@@ -456,6 +457,64 @@ void TMemo::wheelEvent(QWheelEvent *event)
 void TMemo::ReserveBottom(int pixels)
 {
     setViewportMargins(0, 0, 0, pixels);
+}
+
+QRectF TMemo::LineRect(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return {};
+    const QRectF box = BlockRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return box;
+    return QRectF(box.left(), box.top() + line.y(), box.width(), line.height());
+}
+
+void TMemo::ShowLine(int position)
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return;
+    const QRectF box = BlockRect(block);
+    const QTextLayout *layout = block.layout();
+    const QTextLine line = layout->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return;
+    // The vertical scroll bar counts screen lines: a line's own number plus those of the lines
+    // of text above it.
+    const qreal top = box.top() + line.y();
+    const qreal height = viewport()->height();
+    if (top < 0) {
+        verticalScrollBar()->setValue(block.firstLineNumber() + line.lineNumber());
+        return;
+    }
+    if (top + line.height() <= height)
+        return;
+    // The line goes to the bottom: the first line shown is the highest that leaves it whole.
+    QTextBlock first = block;
+    int firstLine = line.lineNumber();
+    qreal above = line.height();
+    for (;;) {
+        QTextBlock previous = first;
+        int previousLine = firstLine - 1;
+        if (previousLine < 0) {
+            previous = first.previous();
+            if (!previous.isValid())
+                break;
+            BlockRect(previous); // lays it out
+            previousLine = previous.layout()->lineCount() - 1;
+            if (previousLine < 0)
+                break;
+        }
+        const qreal next = above + previous.layout()->lineAt(previousLine).height();
+        if (next > height)
+            break;
+        above = next;
+        first = previous;
+        firstLine = previousLine;
+    }
+    verticalScrollBar()->setValue(first.firstLineNumber() + firstLine);
 }
 
 // ---- TImage ----

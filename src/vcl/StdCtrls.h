@@ -105,6 +105,12 @@ public:
     // line's rectangle in the text area (the line laid out, which costs nothing once it is).
     QTextBlock FirstVisibleBlock() const { return firstVisibleBlock(); }
     QRectF BlockRect(const QTextBlock &block) const { return blockBoundingGeometry(block).translated(contentOffset()); }
+    // The screen line that holds a position of the text, in the text area, and scrolling the
+    // least that brings it wholly on screen. Unlike cursorRect and ensureCursorVisible they
+    // need no character positions within the line, which a long line pays for by analysing
+    // the whole line again.
+    QRectF LineRect(int position) const;
+    void ShowLine(int position);
 
 protected:
     void changeEvent(QEvent *event) override;
