@@ -3,6 +3,9 @@
 #include "vcl/StdCtrls.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -25,6 +28,7 @@ private slots:
     void readOnlyMemoHasAKeyboardCaret();
     void editSelectsAfterItsFocusIsTold_data();
     void editSelectsAfterItsFocusIsTold();
+    void memoLetsGoOfLongLinesOffScreenAndShowsThemAgain();
 };
 
 void ControlsTest::listBoxShowsABatchAtItsEnd()
@@ -280,6 +284,61 @@ void ControlsTest::editSelectsAfterItsFocusIsTold()
     QTRY_COMPARE(edit->selectedText(), selects ? QStringLiteral("words") : QString());
     QTest::qWait(20);
     QCOMPARE(edit->selectedText(), selects ? QStringLiteral("words") : QString());
+}
+
+void ControlsTest::memoLetsGoOfLongLinesOffScreenAndShowsThemAgain()
+{
+    // Two lines long enough to keep their shaped text while on screen, far apart.
+    QString words;
+    for (int i = 0; words.size() < 40000; ++i)
+        words += QStringLiteral("слово%1 ").arg(i);
+    QStringList text{QStringLiteral("начало"), words};
+    for (int i = 0; i < 2000; ++i)
+        text << QStringLiteral("строка %1").arg(i);
+    text << words << QStringLiteral("конец");
+    vcl::TMemo memo;
+    memo.setReadOnly(true);
+    memo.setAlignment(Qt::AlignHCenter);
+    vcl::TStringList lines;
+    lines.SetText(text.join(QLatin1Char('\n')));
+    memo.AssignLines(lines);
+    memo.resize(300, 200);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QScrollBar *bar = memo.verticalScrollBar();
+    bar->setValue(3);
+    memo.viewport()->grab();
+    const QTextBlock first = memo.document()->findBlockByNumber(1);
+    const QTextBlock last = memo.document()->findBlockByNumber(int(text.size()) - 2);
+    const auto lineStarts = [](const QTextBlock &block) {
+        QList<int> starts;
+        for (int i = 0; i < block.layout()->lineCount(); ++i)
+            starts << block.layout()->lineAt(i).textStart();
+        return starts;
+    };
+    const QList<int> laidOut = lineStarts(first);
+    QVERIFY(laidOut.size() > 100);
+    QTextCursor inFirst(first);
+    inFirst.setPosition(first.position() + 30000);
+    const QRect caret = memo.cursorRect(inFirst);
+
+    bar->setValue(bar->maximum());
+    memo.viewport()->grab();
+    QCOMPARE(first.layout()->lineCount(), 0);                    // off screen: let go of
+    QVERIFY(lineStarts(last).size() > 100);                      // on screen: kept
+    QCOMPARE(memo.cursorRect(inFirst).size(), caret.size());     // laid out again where asked
+    const int range = bar->maximum();
+
+    bar->setValue(3);
+    const QImage back = memo.viewport()->grab().toImage();
+    QCOMPARE(lineStarts(first), laidOut);
+    QCOMPARE(bar->maximum(), range);
+    QCOMPARE(memo.FirstVisibleBlock(), first);
+    // The same again from the end shows the same.
+    bar->setValue(bar->maximum());
+    memo.viewport()->grab();
+    bar->setValue(3);
+    QCOMPARE(memo.viewport()->grab().toImage(), back);
 }
 
 QTEST_MAIN(ControlsTest)

@@ -349,6 +349,7 @@ void TMemo::AssignLines(const TStringList &lines)
     if (!MemoryAvailable(ShowingCost(text, lines.Count())))
         throw std::bad_alloc();
     setWordWrapMode(HasLongWord(text, LongestWord) ? QTextOption::WrapAnywhere : *layoutWrap_);
+    kept_.clear();
     setPlainText(text);
     layoutsMade_ = false;
 }
@@ -436,6 +437,35 @@ void TMemo::AddZoomKeys()
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), &TMemo::ZoomIn);
     add(QKeySequence(Qt::CTRL | Qt::Key_Minus), &TMemo::ZoomOut);
     add(QKeySequence(Qt::CTRL | Qt::Key_0), &TMemo::ResetZoom);
+}
+
+void TMemo::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    KeepLongLayouts();
+}
+
+void TMemo::KeepLongLayouts()
+{
+    std::vector<QTextBlock> shown;
+    const qreal bottom = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    for (qreal top = BlockRect(block).top(); block.isValid() && top <= bottom; block = block.next()) {
+        top += blockBoundingRect(block).height();
+        if (block.length() > KeptLineLength) {
+            block.layout()->setCacheEnabled(true); // from its next layout on
+            shown.push_back(block);
+        }
+    }
+    for (const QTextBlock &block : kept_)
+        if (block.isValid() && std::find(shown.begin(), shown.end(), block) == shown.end()) {
+            // Its layout is let go of with its lines; the box lays it out again when it is
+            // needed.
+            QTextLayout *layout = block.layout();
+            layout->setCacheEnabled(false);
+            layout->setText(QString());
+        }
+    kept_ = std::move(shown);
 }
 
 void TMemo::wheelEvent(QWheelEvent *event)

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 namespace vcl {
 
@@ -115,10 +116,19 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
     void ZoomTo(int step);
+    void KeepLongLayouts();
+
+    // A line at least this long keeps its shaped text while it is on screen: placing a caret,
+    // a selection or a highlight in it then costs nothing, where otherwise each time after a
+    // layout it costs an analysis of the whole line. A line that leaves the screen lets go of
+    // it, so that what is kept is bounded by what the screen shows.
+    static constexpr int KeptLineLength = 16384;
+    std::vector<QTextBlock> kept_;
 
     bool wantReturns_ = true;
     int zoomStep_;                                    // into the steps
