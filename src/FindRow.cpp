@@ -3,6 +3,7 @@
 #include "vcl/Accessibility.h"
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -98,9 +99,22 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     hide();
 }
 
+void TFindRow::FoldText()
+{
+    if (foldTried_)
+        return;
+    foldTried_ = true;
+    // The text, a copy of it for the folding and the folded bytes; where the memory left
+    // cannot hold them, the row finds line by line.
+    const qsizetype units = viewer_->document()->characterCount();
+    if (vcl::MemoryAvailable(qint64(units) * 3 + (qint64(8) << 20)))
+        folded_.Build(viewer_->document()->toRawText());
+}
+
 void TFindRow::Open()
 {
     if (isHidden()) {
+        FoldText();
         show();
         Place();
         viewer_->ReserveBottom(height());
@@ -156,8 +170,12 @@ void TFindRow::TextReplaced()
 {
     counted_ = false;
     absent_.clear();
-    if (!isHidden())
+    folded_.Clear();
+    foldTried_ = false;
+    if (!isHidden()) {
+        FoldText();
         FindFrom(0);
+    }
 }
 
 void TFindRow::FindFrom(int position)
@@ -200,6 +218,14 @@ void TFindRow::Count()
     if (!current_.found()) {
         absent_ = field_->text();
     } else {
+        if (!counted_ && Folded()) {
+            starts_.clear();
+            folded_.Each(search_, 0, viewer_->document()->characterCount(), [&](const vcl::TTextSearch::Match &match) {
+                starts_.push_back(int(match.start));
+                return starts_.size() <= size_t(MatchLimit);
+            });
+            counted_ = true;
+        }
         if (!counted_) {
             starts_.clear();
             int at = 0;
@@ -281,6 +307,15 @@ void TFindRow::HighlightSoon()
 TFindRow::Match TFindRow::FirstFrom(int position, int until) const
 {
     Match found;
+    if (Folded()) {
+        folded_.Each(search_, position, until, [&](const vcl::TTextSearch::Match &match) {
+            found = {int(match.start), int(match.length)};
+            return false;
+        });
+        return found;
+    }
+    if (folded_.IsBuilt() && !folded_.Anywhere(search_))
+        return found;
     QTextBlock block = viewer_->document()->findBlock(position);
     for (int at = block.isValid() ? block.position() : 0; block.isValid() && at < until && !found.found();
          at += block.length(), block = block.next()) {
@@ -294,6 +329,12 @@ TFindRow::Match TFindRow::FirstFrom(int position, int until) const
 
 TFindRow::Match TFindRow::LastBefore(int position, int since) const
 {
+    if (Folded()) {
+        const vcl::TTextSearch::Match match = folded_.Last(search_, position, since);
+        return match.Found() ? Match{int(match.start), int(match.length)} : Match{};
+    }
+    if (folded_.IsBuilt() && !folded_.Anywhere(search_))
+        return {};
     QTextDocument *document = viewer_->document();
     QTextBlock block = document->findBlock(position);
     if (!block.isValid())

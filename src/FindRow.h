@@ -59,7 +59,12 @@ private:
     QLineEdit *field_;
     QLabel *count_;
     QToolButton *close_;
+    void FoldText(); // once a text, as the row opens on it
+    bool Folded() const { return folded_.IsBuilt() && !search_.Overlaps(); }
+
     vcl::TTextSearch search_;
+    vcl::TFoldedText folded_; // the viewer's text, once folded
+    bool foldTried_ = false;
     Match current_;
     // The first MatchLimit + 1 matches of the pattern in the viewer's text, once counted.
     std::vector<int> starts_;

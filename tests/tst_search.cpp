@@ -18,6 +18,26 @@ QStringList MatchesIn(const QString &line, const QString &query)
     return found;
 }
 
+// The same through the whole text folded once, with the line set between two others: the
+// matches of the middle line, in its own positions. A query that overlaps itself is not looked
+// for there; only whether it is anywhere.
+QStringList FoldedMatchesIn(const QString &line, const QString &query)
+{
+    const QString before = QStringLiteral("пролог и эпилог\u2029");
+    vcl::TFoldedText text;
+    if (!text.Build(QString(before + line + QStringLiteral("\u2029эпилог"))))
+        return {QStringLiteral("not folded")};
+    const TTextSearch search(query);
+    QStringList found;
+    if (search.Overlaps())
+        return text.Anywhere(search) ? MatchesIn(line, query) : QStringList{};
+    text.Each(search, before.size(), before.size() + line.size() + 1, [&](const TTextSearch::Match &match) {
+        found << QStringLiteral("%1+%2").arg(match.start - before.size()).arg(match.length);
+        return true;
+    });
+    return found;
+}
+
 } // namespace
 
 class SearchTest : public QObject {
@@ -31,6 +51,8 @@ private slots:
     void findsLongQueries();
     void firstAndLastFollowThePosition();
     void aMatchAcrossTheFoldedWindowsIsFound();
+    void foldedTextFindsWhatTheLinesFind();
+    void foldedTextIsRefusedForTooManyUnits();
 };
 
 void SearchTest::findsEverySpellingAndNoHalfLetter_data()
@@ -82,6 +104,7 @@ void SearchTest::findsEverySpellingAndNoHalfLetter()
     QFETCH(QString, query);
     QFETCH(QStringList, matches);
     QCOMPARE(MatchesIn(line, query), matches);
+    QCOMPARE(FoldedMatchesIn(line, query), matches);
 }
 
 void SearchTest::findsLongQueries_data()
@@ -104,6 +127,7 @@ void SearchTest::findsLongQueries()
     QFETCH(QString, query);
     QFETCH(QStringList, matches);
     QCOMPARE(MatchesIn(line, query), matches);
+    QCOMPARE(FoldedMatchesIn(line, query), matches);
 }
 
 void SearchTest::firstAndLastFollowThePosition()
@@ -132,6 +156,97 @@ void SearchTest::aMatchAcrossTheFoldedWindowsIsFound()
     const TTextSearch search(u"ёлка");
     QCOMPARE(search.First(line, 65535), (TTextSearch::Match{131070, 5}));
     QCOMPARE(search.Last(line, 199990), (TTextSearch::Match{131070, 5}));
+}
+
+void SearchTest::foldedTextFindsWhatTheLinesFind()
+{
+    // Random texts of the pieces that fold in unusual ways, against the matcher line by line:
+    // every match, the first from a position and the last before one.
+    const QStringList pieces{u"е"_qs, u"ё"_qs, u"Ё"_qs, u"Е"_qs, u"и"_qs, u"й"_qs, u"Й"_qs, u"\u0306"_qs,
+        u"\u0308"_qs, u"\u0301"_qs, u"a"_qs, u"A"_qs, u"σ"_qs, u"ς"_qs, u"Σ"_qs, u"\U0001F600"_qs, u"\uFFFD"_qs,
+        u"\u1100"_qs, u"\u1161"_qs, u"\u11A8"_qs, u"\u0344"_qs, u"\u1F71"_qs, u"\u03AC"_qs, u"\u0304"_qs, u"\u01DF"_qs, u"a\u0308\u0304"_qs, u"е\u0308\u0301"_qs, u" "_qs, u"\u2029"_qs};
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 3000; ++round) {
+        QStringList drawn;
+        const int length = 1 + int(random.bounded(60));
+        for (int i = 0; i < length; ++i)
+            drawn << pieces[int(random.bounded(qsizetype(pieces.size())))];
+        const QString text = drawn.join(QString());
+        // A query of pieces from the text, or drawn on their own.
+        QString query;
+        const int from = int(random.bounded(length));
+        const int count = 1 + int(random.bounded(4));
+        for (int i = 0; i < count; ++i) {
+            const QString piece = random.bounded(4) == 0 ? pieces[int(random.bounded(qsizetype(pieces.size()) - 1))]
+                                                         : drawn.value(from + i);
+            if (piece != u"\u2029"_qs)
+                query += piece;
+        }
+        const TTextSearch search(query);
+        if (search.IsEmpty())
+            continue;
+        std::vector<TTextSearch::Match> expected;
+        for (qsizetype start = 0; start <= text.size();) {
+            qsizetype end = text.indexOf(QChar(QChar::ParagraphSeparator), start);
+            if (end < 0)
+                end = text.size();
+            search.Each(QStringView(text).sliced(start, end - start), 0, end - start, [&](const TTextSearch::Match &m) {
+                expected.push_back({start + m.start, m.length});
+                return true;
+            });
+            start = end + 1;
+        }
+        vcl::TFoldedText folded;
+        QVERIFY(folded.Build(text));
+        const QString where = QStringLiteral("text %1, query %2").arg(text.toUcs4().size()).arg(query);
+        QCOMPARE(folded.Anywhere(search), !expected.empty());
+        if (search.Overlaps())
+            continue;
+        std::vector<TTextSearch::Match> found;
+        folded.Each(search, 0, text.size() + 1, [&](const TTextSearch::Match &m) {
+            found.push_back(m);
+            return true;
+        });
+        QVERIFY2(found == expected, qPrintable(where));
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            TTextSearch::Match first, last;
+            for (const TTextSearch::Match &m : expected) {
+                if (!first.Found() && m.start >= at)
+                    first = m;
+                if (m.start < at)
+                    last = m;
+            }
+            TTextSearch::Match firstFolded;
+            folded.Each(search, at, text.size() + 1, [&](const TTextSearch::Match &m) {
+                firstFolded = m;
+                return false;
+            });
+            QVERIFY2(firstFolded == first, qPrintable(where + QStringLiteral(", first from %1").arg(at)));
+            QVERIFY2(
+                folded.Last(search, at, 0) == last, qPrintable(where + QStringLiteral(", last before %1").arg(at)));
+        }
+    }
+}
+
+void SearchTest::foldedTextIsRefusedForTooManyUnits()
+{
+    QString text;
+    for (char16_t c = 0x4E00; c < 0x4E00 + 255; ++c)
+        text += QChar(c);
+    vcl::TFoldedText folded;
+    QVERIFY(folded.Build(text));
+    QVERIFY(folded.Anywhere(TTextSearch(QString(QChar(0x4E00 + 254)))));
+    QVERIFY(!folded.Build(text + QChar(0x4E00 + 255)));
+    QVERIFY(!folded.IsBuilt());
+    // Letters that each fold to another length: the map back would outgrow the text.
+    QString sparse, dense;
+    for (int i = 0; i < 10000; ++i) {
+        sparse += u"е\u0308 и еще семнадцать"_qs;
+        dense += u"е\u0308 "_qs;
+    }
+    QVERIFY(folded.Build(sparse));
+    QVERIFY(folded.Anywhere(TTextSearch(u"ё и")));
+    QVERIFY(!folded.Build(dense));
 }
 
 QTEST_GUILESS_MAIN(SearchTest)

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace vcl {
@@ -215,6 +216,153 @@ TTextSearch::Match TTextSearch::Last(QStringView line, qsizetype to) const
 bool TTextSearch::Matches(QStringView text) const
 {
     return First(text, 0) == Match{0, text.size()};
+}
+
+// ---- TFoldedText ----
+
+void TFoldedText::Clear()
+{
+    built_ = false;
+    bytes_ = QByteArray();
+    code_ = {};
+    anchors_ = {};
+    inside_ = {};
+}
+
+bool TFoldedText::Build(QStringView text)
+{
+    Clear();
+    code_.assign(0x10000, 0);
+    bytes_.reserve(text.size());
+    anchors_.push_back({0, 0});
+    // Beyond this many entries the map back to the text would cost more than the text.
+    const qsizetype mapLimit = text.size() / 8 + 1024;
+    int next = 1;
+    qsizetype folded = 0;
+    qsizetype delta = 0; // position - folded unit, along the last anchor
+    const auto place = [&](qsizetype k, qsizetype position) {
+        if (position - k != delta) {
+            anchors_.push_back({k, position});
+            delta = position - k;
+        }
+    };
+    thread_local Folded line;
+    for (qsizetype start = 0;;) {
+        qsizetype end = text.indexOf(QChar(QChar::ParagraphSeparator), start);
+        if (end < 0)
+            end = text.size();
+        Fold(text, start, end, line);
+        for (const QChar unit : std::as_const(line.text)) {
+            unsigned char &byte = code_[unit.unicode()];
+            if (byte == 0) {
+                if (next > 255) {
+                    Clear();
+                    return false;
+                }
+                byte = static_cast<unsigned char>(next++);
+            }
+            bytes_.append(char(byte));
+        }
+        if (!line.direct) {
+            for (qsizetype k = 0; k < line.text.size(); ++k) {
+                const qsizetype at = line.letterAt[size_t(k)];
+                if (at < 0)
+                    inside_.push_back(folded + k);
+                else
+                    place(folded + k, at);
+            }
+            if (qsizetype(anchors_.size() + inside_.size()) > mapLimit) {
+                Clear();
+                return false;
+            }
+        }
+        folded += line.text.size();
+        place(folded, end);
+        if (end == text.size())
+            break;
+        bytes_.append('\0');
+        ++folded;
+        start = end + 1;
+    }
+    built_ = true;
+    return true;
+}
+
+QByteArray TFoldedText::Coded(const TTextSearch &search) const
+{
+    QByteArray needle;
+    if (!built_)
+        return needle;
+    needle.reserve(search.FoldedText().size());
+    for (const QChar unit : search.FoldedText()) {
+        const unsigned char byte = code_[unit.unicode()];
+        if (byte == 0)
+            return {};
+        needle.append(char(byte));
+    }
+    return needle;
+}
+
+qsizetype TFoldedText::Find(const QByteArray &needle, qsizetype from, qsizetype end) const
+{
+    if (from < 0 || end - from < needle.size())
+        return -1;
+    const void *hit =
+        ::memmem(bytes_.constData() + from, size_t(end - from), needle.constData(), size_t(needle.size()));
+    return hit ? static_cast<const char *>(hit) - bytes_.constData() : -1;
+}
+
+qsizetype TFoldedText::TextAt(qsizetype folded) const
+{
+    if (std::binary_search(inside_.begin(), inside_.end(), folded))
+        return -1;
+    const auto anchor = std::prev(std::upper_bound(anchors_.begin(), anchors_.end(), folded,
+        [](qsizetype k, const Anchor &a) { return k < a.folded; }));
+    return anchor->position + (folded - anchor->folded);
+}
+
+qsizetype TFoldedText::FoldedFrom(qsizetype position) const
+{
+    position = std::max<qsizetype>(position, 0);
+    const auto after = std::upper_bound(anchors_.begin(), anchors_.end(), position,
+        [](qsizetype p, const Anchor &a) { return p < a.position; });
+    const auto anchor = std::prev(after);
+    qsizetype k = anchor->folded + (position - anchor->position);
+    if (after != anchors_.end())
+        k = std::min(k, after->folded); // within a letter that folded to fewer units
+    return k;
+}
+
+TTextSearch::Match TFoldedText::Last(const TTextSearch &search, qsizetype to, qsizetype since) const
+{
+    const QByteArray needle = Coded(search);
+    if (needle.isEmpty())
+        return {};
+    // Window by window from to back, so that the cost follows the distance to the match.
+    constexpr qsizetype Window = 1 << 16;
+    for (qsizetype end = std::min(bytes_.size(), FoldedFrom(to) + 1); end > 0; end -= Window) {
+        const qsizetype begin = std::max<qsizetype>(0, end - Window);
+        TTextSearch::Match last;
+        Scan(needle, begin, end, [&](qsizetype start, qsizetype stop) {
+            if (start >= to)
+                return false;
+            if (start >= since)
+                last = {start, stop - start};
+            return true;
+        });
+        if (last.Found())
+            return last;
+        const qsizetype reached = TextAt(begin);
+        if (reached >= 0 && reached <= since)
+            break;
+    }
+    return {};
+}
+
+bool TFoldedText::Anywhere(const TTextSearch &search) const
+{
+    const QByteArray needle = Coded(search);
+    return !needle.isEmpty() && !Scan(needle, 0, bytes_.size(), [](qsizetype, qsizetype) { return false; });
 }
 
 } // namespace vcl

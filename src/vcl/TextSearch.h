@@ -54,12 +54,83 @@ public:
     // Whether the whole of text is one match.
     bool Matches(QStringView text) const;
 
+    // The text looked for as it is compared: folded as the lines are.
+    const QString &FoldedText() const { return folded_; }
+    // Whether two matches of it could overlap ("аа" in "ааа"): they are then taken from a line's
+    // start.
+    bool Overlaps() const { return overlaps_; }
+
 private:
     static constexpr qsizetype Window = 1 << 16; // line units folded at once
     void InWindow(QStringView line, qsizetype from, qsizetype to, std::vector<Match> &matches) const;
 
     QString folded_;
     bool overlaps_ = false; // the folded text begins with its own end
+};
+
+// A whole text folded once as TTextSearch folds a line, one byte a folded unit, for searching
+// all of it at the cost of a scan of those bytes. A text looked for that holds a unit the text
+// has nowhere is known to be nowhere without any scan at all.
+class TFoldedText {
+public:
+    // Folds text, whose lines end at the paragraph separator U+2029 (a document's raw text).
+    // Returns false, and holds nothing, for a text that cannot be held so: one with more than
+    // 255 different folded units, or with so many letters that fold to another length (letters
+    // with marks) that the map back to the text would outgrow it.
+    bool Build(QStringView text);
+    void Clear();
+    bool IsBuilt() const { return built_; }
+
+    // Calls found(match) for each match of search, in positions of the text, that starts at or
+    // after from and before until, in order, until it returns false. The same matches as
+    // TTextSearch::Each line by line, for a search that does not overlap itself; one that
+    // does is not looked for here (Anywhere still answers for it).
+    template <class Found>
+    bool Each(const TTextSearch &search, qsizetype from, qsizetype until, Found &&found) const
+    {
+        const QByteArray needle = Coded(search);
+        return needle.isEmpty()
+            || Scan(needle, FoldedFrom(from), bytes_.size(), [&](qsizetype start, qsizetype stop) {
+                   if (start >= until)
+                       return false;
+                   return start < from || found(TTextSearch::Match{start, stop - start});
+               });
+    }
+    // The last match that starts before to and at or after since.
+    TTextSearch::Match Last(const TTextSearch &search, qsizetype to, qsizetype since) const;
+    // Whether the text holds a match anywhere.
+    bool Anywhere(const TTextSearch &search) const;
+
+private:
+    QByteArray Coded(const TTextSearch &search) const; // empty: it cannot be in the text
+    // Calls found(start, stop) with the positions in the text of each match that begins at
+    // folded unit from or after and before until, until it returns false; returns false then.
+    template <class Found> bool Scan(const QByteArray &needle, qsizetype from, qsizetype until, Found &&found) const
+    {
+        const qsizetype end = std::min(bytes_.size(), until + needle.size() - 1);
+        for (qsizetype at = Find(needle, from, end); at >= 0 && at < until; at = Find(needle, at + 1, end)) {
+            const qsizetype start = TextAt(at);
+            const qsizetype stop = start >= 0 ? TextAt(at + needle.size()) : -1;
+            if (stop >= 0 && !found(start, stop))
+                return false;
+        }
+        return true;
+    }
+    qsizetype Find(const QByteArray &needle, qsizetype from, qsizetype end) const; // -1: none
+    qsizetype TextAt(qsizetype folded) const;     // -1 inside a letter
+    qsizetype FoldedFrom(qsizetype position) const; // at or before the first unit from position on
+
+    struct Anchor {
+        qsizetype folded;
+        qsizetype position;
+    };
+    bool built_ = false;
+    QByteArray bytes_;              // 0 ends a line
+    std::vector<unsigned char> code_; // a folded unit's byte, 0 for a unit the text has nowhere
+    // Folded unit k is at position a.position + (k - a.folded) of the text, a the last anchor at
+    // or before k, unless k is inside a letter.
+    std::vector<Anchor> anchors_;
+    std::vector<qsizetype> inside_; // sorted
 };
 
 } // namespace vcl
