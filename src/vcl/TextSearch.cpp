@@ -4,6 +4,12 @@
 
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 namespace vcl {
@@ -303,13 +309,79 @@ QByteArray TFoldedText::Coded(const TTextSearch &search) const
     return needle;
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same 32 places at once, where the processor can.
+__attribute__((target("avx2"))) qsizetype FindBytesWide(
+    const char *bytes, qsizetype size, const char *needle, qsizetype length, qsizetype &at)
+{
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i second = _mm256_set1_epi8(needle[1]);
+    const __m256i last = _mm256_set1_epi8(needle[length - 1]);
+    for (; at + length - 1 + 32 <= size; at += 32) {
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
+        const __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + 1));
+        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + length - 1));
+        const __m256i agree = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
+                                                   _mm256_cmpeq_epi8(seconds, second)),
+            _mm256_cmpeq_epi8(ends, last));
+        for (unsigned both = unsigned(_mm256_movemask_epi8(agree)); both != 0; both &= both - 1) {
+            const qsizetype place = at + __builtin_ctz(both);
+            if (std::memcmp(bytes + place + 1, needle + 1, size_t(length - 2)) == 0)
+                return place;
+        }
+    }
+    return -1;
+}
+#endif
+
+// Where needle first is in bytes[0, size), or -1. Sixteen places are tried at once by their
+// first, second and last bytes, and only where all three agree is the rest compared.
+qsizetype FindBytes(const char *bytes, qsizetype size, const char *needle, qsizetype length)
+{
+    if (length == 1) {
+        const void *hit = std::memchr(bytes, needle[0], size_t(size));
+        return hit ? static_cast<const char *>(hit) - bytes : -1;
+    }
+    qsizetype at = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        const qsizetype place = FindBytesWide(bytes, size, needle, length, at);
+        if (place >= 0)
+            return place;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i second = _mm_set1_epi8(needle[1]);
+    const __m128i last = _mm_set1_epi8(needle[length - 1]);
+    for (; at + length - 1 + 16 <= size; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
+        const __m128i seconds = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + length - 1));
+        const __m128i agree = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(seconds, second)), _mm_cmpeq_epi8(ends, last));
+        for (unsigned both = unsigned(_mm_movemask_epi8(agree)); both != 0; both &= both - 1) {
+            const qsizetype place = at + __builtin_ctz(both);
+            if (std::memcmp(bytes + place + 1, needle + 1, size_t(length - 2)) == 0)
+                return place;
+        }
+    }
+#endif
+    const void *hit = ::memmem(bytes + at, size_t(size - at), needle, size_t(length));
+    return hit ? static_cast<const char *>(hit) - bytes : -1;
+}
+
+} // namespace
+
 qsizetype TFoldedText::Find(const QByteArray &needle, qsizetype from, qsizetype end) const
 {
     if (from < 0 || end - from < needle.size())
         return -1;
-    const void *hit =
-        ::memmem(bytes_.constData() + from, size_t(end - from), needle.constData(), size_t(needle.size()));
-    return hit ? static_cast<const char *>(hit) - bytes_.constData() : -1;
+    const qsizetype at = FindBytes(bytes_.constData() + from, end - from, needle.constData(), needle.size());
+    return at < 0 ? -1 : from + at;
 }
 
 qsizetype TFoldedText::TextAt(qsizetype folded) const
