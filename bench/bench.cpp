@@ -2,7 +2,7 @@
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
-//                  [--only scan,search,growth,open,big,line,zoom,find,bigfind,linefind,start]
+//                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,linefind,start]
 // For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first.
@@ -236,7 +236,9 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
     }
     QElapsedTimer timer;
     timer.start();
-    if (which == QLatin1String("zoom"))
+    if (which == QLatin1String("row"))
+        row->Open();
+    else if (which == QLatin1String("zoom"))
         Form1->Memo1->ZoomIn();
     else if (which == QLatin1String("end"))
         Form1->Memo1->moveCursor(QTextCursor::End);
@@ -264,7 +266,7 @@ int RunChild(const QString &which)
     else if (which == QLatin1String("bare"))
         ms = OpenWithBareWidget();
     else if (which == QLatin1String("zoom") || which == QLatin1String("find") || which == QLatin1String("step")
-        || which == QLatin1String("end"))
+        || which == QLatin1String("end") || which == QLatin1String("row"))
         ms = ViewerToolWithProgram(which, qEnvironmentVariable("BENCH_FIND"));
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
@@ -397,9 +399,9 @@ int main(int argc, char *argv[])
         return dir;
     };
     const QString open10 = wanted("open") || wanted("zoom") || wanted("find")
-        ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false)
+        ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false, true)
         : QString();
-    const QString open100 = wanted("big") || wanted("bigfind")
+    const QString open100 = wanted("big") || wanted("bigfind") || wanted("bigzoom")
         ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false, true)
         : QString();
     const QString longLine = wanted("line") || wanted("linefind")
@@ -453,25 +455,34 @@ int main(int argc, char *argv[])
     if (wanted("line"))
         add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)},
             QStringLiteral("≤ 1.1"));
-    if (wanted("zoom"))
-        add(QStringLiteral("zoom %1 MB, a step").arg(openMb), {child("zoom", open10), child("open", open10)},
-            QStringLiteral("≤ 1.0"));
-    if (wanted("find")) {
-        const QMap<QString, QString> letter{{QStringLiteral("BENCH_FIND"), QStringLiteral("е")}};
-        const QMap<QString, QString> absent{{QStringLiteral("BENCH_FIND"), QStringLiteral("дракон")}};
-        add(QStringLiteral("find %1 MB, one letter").arg(openMb),
-            {child("find", open10, letter), child("open", open10)}, QStringLiteral("≤ 1.0"));
-        add(QStringLiteral("find %1 MB, no match").arg(openMb), {child("find", open10, absent), child("open", open10)},
-            QStringLiteral("≤ 1.0"));
-    }
-    if (wanted("bigfind")) {
-        const QMap<QString, QString> nowhere{{QStringLiteral("BENCH_FIND"), QStringLiteral("щ")}};
-        const QMap<QString, QString> marker{{QStringLiteral("BENCH_FIND"), QStringLiteral("маркер")}};
-        add(QStringLiteral("find %1 MB, a letter found nowhere").arg(bigMb),
-            {child("find", open100, nowhere), child("open", open100)}, QStringLiteral("≤ 0.2"));
+    // Find and zoom against the open of the same text: a find costs a small part of it, the
+    // first opening of the find row (which folds the text) a little more.
+    const QMap<QString, QString> letter{{QStringLiteral("BENCH_FIND"), QStringLiteral("е")}};
+    const QMap<QString, QString> absent{{QStringLiteral("BENCH_FIND"), QStringLiteral("дракон")}};
+    const QMap<QString, QString> nowhere{{QStringLiteral("BENCH_FIND"), QStringLiteral("щ")}};
+    const QMap<QString, QString> marker{{QStringLiteral("BENCH_FIND"), QStringLiteral("маркер")}};
+    const auto viewerRows = [&](const QString &dir, int mb, bool zoom, bool find) {
+        if (zoom)
+            add(QStringLiteral("zoom %1 MB, a step").arg(mb), {child("zoom", dir), child("open", dir)},
+                QStringLiteral("≤ 0.03"));
+        if (!find)
+            return;
+        add(QStringLiteral("find row opened, %1 MB, the first time").arg(mb), {child("row", dir), child("open", dir)},
+            QStringLiteral("≤ 0.1"));
+        add(QStringLiteral("find %1 MB, one letter").arg(mb), {child("find", dir, letter), child("open", dir)},
+            QStringLiteral("≤ 0.04"));
+        add(QStringLiteral("find %1 MB, no match").arg(mb), {child("find", dir, absent), child("open", dir)},
+            QStringLiteral("≤ 0.004"));
+        add(QStringLiteral("find %1 MB, a letter found nowhere").arg(mb), {child("find", dir, nowhere), child("open", dir)},
+            QStringLiteral("≤ 0.004"));
+        add(QStringLiteral("find %1 MB, a rare word (one a megabyte)").arg(mb), {child("find", dir, marker), child("open", dir)},
+            QStringLiteral("≤ 0.004"));
+    };
+    viewerRows(open10, openMb, wanted("zoom"), wanted("find"));
+    viewerRows(open100, bigMb, wanted("bigzoom"), wanted("bigfind"));
+    if (wanted("bigfind"))
         add(QStringLiteral("F3 to a match 1 MB on, %1 MB").arg(bigMb),
             {child("step", open100, marker), child("open", open100)}, QStringLiteral("≤ 0.02"));
-    }
     if (wanted("linefind")) {
         const QMap<QString, QString> rowOpen{{QStringLiteral("BENCH_ROW"), QStringLiteral("open")},
             {QStringLiteral("BENCH_FIND"), QStringLiteral("ключ")}};
@@ -492,8 +503,10 @@ int main(int argc, char *argv[])
         "| case | A: median | B: median | A/B | goal | peak memory A / B (ratio) |\n|---|---|---|---|---|---|\n");
     for (const Row &row : rows) {
         const bool perEntry = row.name.startsWith(QLatin1String("growth"));
-        std::printf("| %s | %.*f %s | %.*f %s | %.2f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
-            perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", row.ratio,
+        // A small ratio keeps its first two figures.
+        const int places = row.ratio >= 0.1 ? 2 : row.ratio >= 0.01 ? 3 : 4;
+        std::printf("| %s | %.*f %s | %.*f %s | %.*f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
+            perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", places, row.ratio,
             qPrintable(row.goal), qPrintable(row.memory.isEmpty() ? QStringLiteral("") : row.memory));
     }
     std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process; A/B is the median\n"

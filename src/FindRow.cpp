@@ -104,11 +104,15 @@ void TFindRow::FoldText()
     if (foldTried_)
         return;
     foldTried_ = true;
-    // The text, a copy of it for the folding and the folded bytes; where the memory left
-    // cannot hold them, the row finds line by line.
-    const qsizetype units = viewer_->document()->characterCount();
-    if (vcl::MemoryAvailable(qint64(units) * 3 + (qint64(8) << 20)))
-        folded_.Build(viewer_->document()->toRawText());
+    // A byte a unit; where the memory left cannot hold it, the row finds line by line.
+    const QTextDocument *document = viewer_->document();
+    if (!vcl::MemoryAvailable(qint64(document->characterCount()) + (qint64(8) << 20)))
+        return;
+    folded_.Begin(document->characterCount());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (!folded_.AddLine(block.text()))
+            return;
+    folded_.End();
 }
 
 void TFindRow::Open()

@@ -30,6 +30,10 @@ public:
 // the toolkit, which does not check every allocation it makes.
 bool MemoryAvailable(qint64 bytes);
 
+// Asks for the untouched part of a large buffer to be given memory in large pages, where the
+// system can: filling it then costs a fraction of the page faults. Nothing changes otherwise.
+void PreferLargePages(void *data, size_t size);
+
 // The text the standard error box shows: a full stop is added when the message does not
 // already end in "." or a character sorting before it.
 QString ErrorBoxText(const QString &message);

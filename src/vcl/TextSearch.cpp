@@ -1,5 +1,7 @@
 #include "vcl/TextSearch.h"
 
+#include "vcl/SysUtils.h"
+
 #include <QChar>
 
 #include <array>
@@ -235,62 +237,88 @@ void TFoldedText::Clear()
     inside_ = {};
 }
 
-bool TFoldedText::Build(QStringView text)
+void TFoldedText::Begin(qsizetype units)
 {
     Clear();
     code_.assign(0x10000, 0);
-    bytes_.reserve(text.size());
+    bytes_.reserve(units);
+    PreferLargePages(bytes_.data(), size_t(bytes_.capacity()));
     anchors_.push_back({0, 0});
     // Beyond this many entries the map back to the text would cost more than the text.
-    const qsizetype mapLimit = text.size() / 8 + 1024;
-    int next = 1;
-    qsizetype folded = 0;
-    qsizetype delta = 0; // position - folded unit, along the last anchor
-    const auto place = [&](qsizetype k, qsizetype position) {
-        if (position - k != delta) {
-            anchors_.push_back({k, position});
-            delta = position - k;
-        }
-    };
+    mapLimit_ = units / 8 + 1024;
+    next_ = 1;
+    position_ = 0;
+    delta_ = 0;
+    lines_ = 0;
+}
+
+void TFoldedText::Place(qsizetype folded, qsizetype position)
+{
+    if (position - folded != delta_) {
+        anchors_.push_back({folded, position});
+        delta_ = position - folded;
+    }
+}
+
+bool TFoldedText::AddLine(QStringView text)
+{
+    if (lines_++ > 0) {
+        bytes_.append('\0');
+        ++position_;
+    }
     thread_local Folded line;
+    Fold(text, 0, text.size(), line);
+    const qsizetype folded = bytes_.size();
+    bytes_.resize(folded + line.text.size());
+    char *out = bytes_.data() + folded;
+    for (const QChar unit : std::as_const(line.text)) {
+        unsigned char &byte = code_[unit.unicode()];
+        if (byte == 0) {
+            if (next_ > 255) {
+                Clear();
+                return false;
+            }
+            byte = static_cast<unsigned char>(next_++);
+        }
+        *out++ = char(byte);
+    }
+    if (!line.direct) {
+        for (qsizetype k = 0; k < line.text.size(); ++k) {
+            const qsizetype at = line.letterAt[size_t(k)];
+            if (at < 0)
+                inside_.push_back(folded + k);
+            else
+                Place(folded + k, position_ + at);
+        }
+        if (qsizetype(anchors_.size() + inside_.size()) > mapLimit_) {
+            Clear();
+            return false;
+        }
+    }
+    position_ += text.size();
+    Place(bytes_.size(), position_);
+    return true;
+}
+
+void TFoldedText::End()
+{
+    built_ = !code_.empty();
+}
+
+bool TFoldedText::Build(QStringView text)
+{
+    Begin(text.size());
     for (qsizetype start = 0;;) {
         qsizetype end = text.indexOf(QChar(QChar::ParagraphSeparator), start);
         if (end < 0)
             end = text.size();
-        Fold(text, start, end, line);
-        for (const QChar unit : std::as_const(line.text)) {
-            unsigned char &byte = code_[unit.unicode()];
-            if (byte == 0) {
-                if (next > 255) {
-                    Clear();
-                    return false;
-                }
-                byte = static_cast<unsigned char>(next++);
-            }
-            bytes_.append(char(byte));
-        }
-        if (!line.direct) {
-            for (qsizetype k = 0; k < line.text.size(); ++k) {
-                const qsizetype at = line.letterAt[size_t(k)];
-                if (at < 0)
-                    inside_.push_back(folded + k);
-                else
-                    place(folded + k, at);
-            }
-            if (qsizetype(anchors_.size() + inside_.size()) > mapLimit) {
-                Clear();
-                return false;
-            }
-        }
-        folded += line.text.size();
-        place(folded, end);
+        if (!AddLine(text.sliced(start, end - start)))
+            return false;
         if (end == text.size())
             break;
-        bytes_.append('\0');
-        ++folded;
         start = end + 1;
     }
-    built_ = true;
+    End();
     return true;
 }
 

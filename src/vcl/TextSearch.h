@@ -78,6 +78,11 @@ public:
     // 255 different folded units, or with so many letters that fold to another length (letters
     // with marks) that the map back to the text would outgrow it.
     bool Build(QStringView text);
+    // The same a line at a time: Begin with the text's length in units, each line in order,
+    // then End. AddLine returns false, and nothing is held, where the text cannot be.
+    void Begin(qsizetype units);
+    bool AddLine(QStringView line);
+    void End();
     void Clear();
     bool IsBuilt() const { return built_; }
 
@@ -120,6 +125,8 @@ private:
     qsizetype TextAt(qsizetype folded) const;     // -1 inside a letter
     qsizetype FoldedFrom(qsizetype position) const; // at or before the first unit from position on
 
+    void Place(qsizetype folded, qsizetype position); // an anchor, if the map needs one there
+
     struct Anchor {
         qsizetype folded;
         qsizetype position;
@@ -131,6 +138,13 @@ private:
     // or before k, unless k is inside a letter.
     std::vector<Anchor> anchors_;
     std::vector<qsizetype> inside_; // sorted
+    // While the text is folded: the next byte to give a unit, where the next line starts in the
+    // text, position - folded unit along the last anchor, the lines so far, the map's limit.
+    int next_ = 1;
+    qsizetype position_ = 0;
+    qsizetype delta_ = 0;
+    qsizetype lines_ = 0;
+    qsizetype mapLimit_ = 0;
 };
 
 } // namespace vcl
