@@ -45,8 +45,8 @@ case "$mode" in
 
     echo "== fuzzing, ${FUZZ_SECONDS:-60} s a harness"
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON -DBUILD_TESTING=OFF
-    cmake --build build-fuzz -j "$jobs" --target fuzz_text fuzz_name
-    for harness in text name; do
+    cmake --build build-fuzz -j "$jobs" --target fuzz_text fuzz_name fuzz_find
+    for harness in text name find; do
       corpus=$(mktemp -d)
       log=build-fuzz/fuzz_$harness.log
       if ! build-fuzz/fuzz_$harness -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
