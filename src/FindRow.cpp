@@ -1,6 +1,7 @@
 #include "FindRow.h"
 
 #include "vcl/Accessibility.h"
+#include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -19,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -108,6 +110,10 @@ void TFindRow::FoldText()
     const QTextDocument *document = viewer_->document();
     if (!vcl::MemoryAvailable(qint64(document->characterCount()) + (qint64(8) << 20)))
         return;
+    // A megabyte takes some milliseconds; a hundred, a moment.
+    std::optional<vcl::TBusyCursor> busy;
+    if (document->characterCount() > (1 << 20))
+        busy.emplace();
     folded_.Begin(document->characterCount());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         if (!folded_.AddLine(block.text()))
