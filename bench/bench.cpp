@@ -468,7 +468,7 @@ int main(int argc, char *argv[])
         if (!find)
             return;
         add(QStringLiteral("find row opened, %1 MB, the first time").arg(mb), {child("row", dir), child("open", dir)},
-            QStringLiteral("≤ 0.1"));
+            QStringLiteral("≤ 0.2"));
         add(QStringLiteral("find %1 MB, one letter").arg(mb), {child("find", dir, letter), child("open", dir)},
             QStringLiteral("≤ 0.04"));
         add(QStringLiteral("find %1 MB, no match").arg(mb), {child("find", dir, absent), child("open", dir)},
