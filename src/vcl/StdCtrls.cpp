@@ -286,6 +286,8 @@ const int WheelNotch = 120; // eighths of a degree
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), zoomStep_(NoZoom)
 {
     setUndoRedoEnabled(false);
+    // The lines kept belong to the text they were kept for.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { kept_.clear(); });
 }
 
 void TMemo::changeEvent(QEvent *event)
@@ -349,7 +351,6 @@ void TMemo::AssignLines(const TStringList &lines)
     if (!MemoryAvailable(ShowingCost(text, lines.Count())))
         throw std::bad_alloc();
     setWordWrapMode(HasLongWord(text, LongestWord) ? QTextOption::WrapAnywhere : *layoutWrap_);
-    kept_.clear();
     setPlainText(text);
     layoutsMade_ = false;
 }
