@@ -473,10 +473,10 @@ int main(int argc, char *argv[])
             QStringLiteral("≤ 0.04"));
         add(QStringLiteral("find %1 MB, no match").arg(mb), {child("find", dir, absent), child("open", dir)},
             QStringLiteral("≤ 0.004"));
-        add(QStringLiteral("find %1 MB, a letter found nowhere").arg(mb), {child("find", dir, nowhere), child("open", dir)},
-            QStringLiteral("≤ 0.004"));
-        add(QStringLiteral("find %1 MB, a rare word (one a megabyte)").arg(mb), {child("find", dir, marker), child("open", dir)},
-            QStringLiteral("≤ 0.004"));
+        add(QStringLiteral("find %1 MB, a letter found nowhere").arg(mb),
+            {child("find", dir, nowhere), child("open", dir)}, QStringLiteral("≤ 0.004"));
+        add(QStringLiteral("find %1 MB, a rare word (one a megabyte)").arg(mb),
+            {child("find", dir, marker), child("open", dir)}, QStringLiteral("≤ 0.004"));
     };
     viewerRows(open10, openMb, wanted("zoom"), wanted("find"));
     viewerRows(open100, bigMb, wanted("bigzoom"), wanted("bigfind"));

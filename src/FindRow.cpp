@@ -376,8 +376,8 @@ bool TFindRow::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::FontChange && !isHidden() && !search_.IsEmpty()) {
             // A zoom step keeps the current match on screen, if it was; seen before the viewer
             // lays its text out anew.
-            const bool shown =
-                current_.found() && viewer_->viewport()->rect().intersects(viewer_->LineRect(current_.start).toRect());
+            const bool shown = current_.found()
+                && viewer_->viewport()->rect().intersects(viewer_->LineRect(current_.start).toRect());
             QTimer::singleShot(0, this, [this, shown] {
                 if (shown)
                     viewer_->ShowLine(current_.start);

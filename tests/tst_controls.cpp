@@ -4,9 +4,9 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QSignalSpy>
 #include <QtTest>
 
 class ControlsTest : public QObject {
@@ -324,9 +324,9 @@ void ControlsTest::memoLetsGoOfLongLinesOffScreenAndShowsThemAgain()
 
     bar->setValue(bar->maximum());
     memo.viewport()->grab();
-    QCOMPARE(first.layout()->lineCount(), 0);                    // off screen: let go of
-    QVERIFY(lineStarts(last).size() > 100);                      // on screen: kept
-    QCOMPARE(memo.cursorRect(inFirst).size(), caret.size());     // laid out again where asked
+    QCOMPARE(first.layout()->lineCount(), 0);                // off screen: let go of
+    QVERIFY(lineStarts(last).size() > 100);                  // on screen: kept
+    QCOMPARE(memo.cursorRect(inFirst).size(), caret.size()); // laid out again where asked
     const int range = bar->maximum();
 
     bar->setValue(3);

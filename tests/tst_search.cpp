@@ -162,9 +162,10 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
 {
     // Random texts of the pieces that fold in unusual ways, against the matcher line by line:
     // every match, the first from a position and the last before one.
-    const QStringList pieces{u"е"_qs, u"ё"_qs, u"Ё"_qs, u"Е"_qs, u"и"_qs, u"й"_qs, u"Й"_qs, u"\u0306"_qs,
-        u"\u0308"_qs, u"\u0301"_qs, u"a"_qs, u"A"_qs, u"σ"_qs, u"ς"_qs, u"Σ"_qs, u"\U0001F600"_qs, u"\uFFFD"_qs,
-        u"\u1100"_qs, u"\u1161"_qs, u"\u11A8"_qs, u"\u0344"_qs, u"\u1F71"_qs, u"\u03AC"_qs, u"\u0304"_qs, u"\u01DF"_qs, u"a\u0308\u0304"_qs, u"е\u0308\u0301"_qs, u" "_qs, u"\u2029"_qs};
+    const QStringList pieces{u"е"_qs, u"ё"_qs, u"Ё"_qs, u"Е"_qs, u"и"_qs, u"й"_qs, u"Й"_qs, u"\u0306"_qs, u"\u0308"_qs,
+        u"\u0301"_qs, u"a"_qs, u"A"_qs, u"σ"_qs, u"ς"_qs, u"Σ"_qs, u"\U0001F600"_qs, u"\uFFFD"_qs, u"\u1100"_qs,
+        u"\u1161"_qs, u"\u11A8"_qs, u"\u0344"_qs, u"\u1F71"_qs, u"\u03AC"_qs, u"\u0304"_qs, u"\u01DF"_qs,
+        u"a\u0308\u0304"_qs, u"е\u0308\u0301"_qs, u" "_qs, u"\u2029"_qs};
     QRandomGenerator random(20261216);
     for (int round = 0; round < 3000; ++round) {
         QStringList drawn;
@@ -222,8 +223,8 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
                 return false;
             });
             QVERIFY2(firstFolded == first, qPrintable(where + QStringLiteral(", first from %1").arg(at)));
-            QVERIFY2(
-                folded.Last(search, at, 0) == last, qPrintable(where + QStringLiteral(", last before %1").arg(at)));
+            QVERIFY2(folded.Last(search, at, 0) == last,
+                qPrintable(where + QStringLiteral(", last before %1").arg(at)));
         }
     }
 }

@@ -341,8 +341,8 @@ namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same 32 places at once, where the processor can.
-__attribute__((target("avx2"))) qsizetype FindBytesWide(
-    const char *bytes, qsizetype size, const char *needle, qsizetype length, qsizetype &at)
+__attribute__((target("avx2"))) qsizetype FindBytesWide(const char *bytes, qsizetype size, const char *needle,
+    qsizetype length, qsizetype &at)
 {
     const __m256i first = _mm256_set1_epi8(needle[0]);
     const __m256i second = _mm256_set1_epi8(needle[1]);
@@ -351,8 +351,8 @@ __attribute__((target("avx2"))) qsizetype FindBytesWide(
         const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
         const __m256i seconds = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + 1));
         const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + length - 1));
-        const __m256i agree = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first),
-                                                   _mm256_cmpeq_epi8(seconds, second)),
+        const __m256i agree = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(seconds, second)),
             _mm256_cmpeq_epi8(ends, last));
         for (unsigned both = unsigned(_mm256_movemask_epi8(agree)); both != 0; both &= both - 1) {
             const qsizetype place = at + __builtin_ctz(both);

@@ -90,16 +90,13 @@ public:
     // after from and before until, in order, until it returns false. The same matches as
     // TTextSearch::Each line by line, for a search that does not overlap itself; one that
     // does is not looked for here (Anywhere still answers for it).
-    template <class Found>
-    bool Each(const TTextSearch &search, qsizetype from, qsizetype until, Found &&found) const
+    template <class Found> void Each(const TTextSearch &search, qsizetype from, qsizetype until, Found &&found) const
     {
         const QByteArray needle = Coded(search);
-        return needle.isEmpty()
-            || Scan(needle, FoldedFrom(from), bytes_.size(), [&](qsizetype start, qsizetype stop) {
-                   if (start >= until)
-                       return false;
-                   return start < from || found(TTextSearch::Match{start, stop - start});
-               });
+        if (!needle.isEmpty())
+            Scan(needle, FoldedFrom(from), bytes_.size(), [&](qsizetype start, qsizetype stop) {
+                return start < until && (start < from || found(TTextSearch::Match{start, stop - start}));
+            });
     }
     // The last match that starts before to and at or after since.
     TTextSearch::Match Last(const TTextSearch &search, qsizetype to, qsizetype since) const;
@@ -122,7 +119,7 @@ private:
         return true;
     }
     qsizetype Find(const QByteArray &needle, qsizetype from, qsizetype end) const; // -1: none
-    qsizetype TextAt(qsizetype folded) const;     // -1 inside a letter
+    qsizetype TextAt(qsizetype folded) const;                                      // -1 inside a letter
     qsizetype FoldedFrom(qsizetype position) const; // at or before the first unit from position on
 
     void Place(qsizetype folded, qsizetype position); // an anchor, if the map needs one there
@@ -132,7 +129,7 @@ private:
         qsizetype position;
     };
     bool built_ = false;
-    QByteArray bytes_;              // 0 ends a line
+    QByteArray bytes_;                // 0 ends a line
     std::vector<unsigned char> code_; // a folded unit's byte, 0 for a unit the text has nowhere
     // Folded unit k is at position a.position + (k - a.folded) of the text, a the last anchor at
     // or before k, unless k is inside a letter.
