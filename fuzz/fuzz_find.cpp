@@ -1,6 +1,7 @@
 // Finding in a whole text folded once against finding line by line: the same matches, for any
 // units at all (lone surrogates, marks, separators), and no read outside the folded bytes.
 #include "Check.h"
+#include "LineMatches.h"
 #include "vcl/TextSearch.h"
 
 #include <QString>
@@ -38,17 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (search.IsEmpty())
         return 0;
 
-    std::vector<TTextSearch::Match> expected;
-    for (qsizetype start = 0; start <= text.size();) {
-        qsizetype end = text.indexOf(QChar(QChar::ParagraphSeparator), start);
-        if (end < 0)
-            end = text.size();
-        search.Each(QStringView(text).sliced(start, end - start), 0, end - start, [&](const TTextSearch::Match &m) {
-            expected.push_back({start + m.start, m.length});
-            return true;
-        });
-        start = end + 1;
-    }
+    const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, text);
     vcl::TFoldedText folded;
     if (!folded.Build(text))
         return 0; // too many units, or letters with marks: found line by line

@@ -1,4 +1,5 @@
 // Finding a text in a line as a reader means it: every spelling of a letter, never half of one.
+#include "LineMatches.h"
 #include "vcl/TextSearch.h"
 
 #include <QtTest>
@@ -186,17 +187,7 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
         const TTextSearch search(query);
         if (search.IsEmpty())
             continue;
-        std::vector<TTextSearch::Match> expected;
-        for (qsizetype start = 0; start <= text.size();) {
-            qsizetype end = text.indexOf(QChar(QChar::ParagraphSeparator), start);
-            if (end < 0)
-                end = text.size();
-            search.Each(QStringView(text).sliced(start, end - start), 0, end - start, [&](const TTextSearch::Match &m) {
-                expected.push_back({start + m.start, m.length});
-                return true;
-            });
-            start = end + 1;
-        }
+        const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, text);
         vcl::TFoldedText folded;
         QVERIFY(folded.Build(text));
         const QString where = QStringLiteral("text %1, query %2").arg(text.toUcs4().size()).arg(query);
