@@ -452,18 +452,16 @@ void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit_data()
     const QString refused = QStringLiteral(
         "box Out of memory.\nbox Out of memory.\nbox Out of memory.\nzoom 100 100 100\nviewer whole");
     const QString taken = QStringLiteral("zoom 110 100 90\nviewer whole");
-    // The toolkit needs about 96 MB for 300,000 lines: an estimate 40% too small would let the
-    // first row's step through (and the toolkit end the program), one 15% too large would refuse
-    // the second row's.
-    QTest::newRow("300,000 short lines, 80 MB left: refused") << QByteArray("zoom 300000 short 80") << refused;
-    QTest::newRow("300,000 short lines, 136 MB left: taken") << QByteArray("zoom 300000 short 136") << taken;
-    QTest::newRow("200,000 lines of prose, 48 MB left: refused") << QByteArray("zoom 200000 prose 48") << refused;
+    // A step lays out again only the lines on screen: what it needs does not grow with the
+    // text. Laying out every line, as the toolkit would, takes about 96 MB for 300,000 short
+    // lines; an estimate that grew with the lines would refuse the first two rows.
+    QTest::newRow("300,000 short lines, 16 MB left: taken") << QByteArray("zoom 300000 short 16") << taken;
+    QTest::newRow("200,000 lines of prose, 16 MB left: taken") << QByteArray("zoom 200000 prose 16") << taken;
     QTest::newRow("300,000 short lines, 512 MB left: taken") << QByteArray("zoom 300000 short 512") << taken;
-    QTest::newRow("200,000 lines of prose, 512 MB left: taken") << QByteArray("zoom 200000 prose 512") << taken;
     QTest::newRow("a short text, 16 MB left: taken") << QByteArray("zoom 2000 prose 16") << taken;
 }
 
-// A zoom step lays the whole text out anew inside the toolkit, which ends the program when an
+// A zoom step lays the screen out anew inside the toolkit, which ends the program when an
 // allocation fails there: a step either fits, or is refused with the error box and the text
 // kept as it was.
 void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit()

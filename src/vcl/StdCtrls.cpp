@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -283,8 +285,130 @@ const int WheelNotch = 120; // eighths of a degree
 
 } // namespace
 
+// The toolkit's plain-text layout, lazy where a box that wraps its lines can be. The toolkit's
+// own keeps track of the widest line, which a wrapping box never needs, by looking through every
+// line whenever the widest it knows is laid out narrower (after a new font, the first line laid
+// out), and a change of font or options clears every line's layout. This one lays a line out as
+// the toolkit does, and on such a change clears only the lines it has laid out since the last
+// one, which are those the box has shown: a zoom step costs what the screen shows, whatever the
+// text's length, and gives no line a layout object it did not have.
+class TMemoLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+    QRectF blockBoundingRect(const QTextBlock &block) const override
+    {
+        if (Wraps() && block.isValid() && block.layout()->lineCount() == 0)
+            const_cast<TMemoLayout *>(this)->LayOut(block);
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+    void documentChanged(int from, int removed, int added) override
+    {
+        QTextDocument *text = document();
+        // A new font or new options are told as the whole text changed in place: the text itself
+        // cannot change so, since it ends with a paragraph mark nothing inserts.
+        const bool wrapped = wrapped_;
+        wrapped_ = Wraps();
+        if (from == 0 && removed == 0 && added == text->characterCount() && text->blockCount() == blocks_ && wrapped
+            && wrapped_) {
+            for (QTextBlock &block : laidOut_)
+                Forget(block);
+            laidOut_.clear();
+            emit update(QRectF(0., -text->documentMargin(), 1000000000., 1000000000.));
+            return;
+        }
+        if (from == 0 && removed >= length_)
+            laidOut_.clear(); // its lines are gone with the text
+        else if (!laidOut_.empty()) {
+            // Lines may have gone: the ones laid out are found again by their mark.
+            laidOut_.clear();
+            for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+                if (block.userState() == LaidOutMark)
+                    laidOut_.push_back(block);
+        }
+        blocks_ = text->blockCount();
+        length_ = text->characterCount();
+        QPlainTextDocumentLayout::documentChanged(from, removed, added);
+        // A change within one line has the toolkit lay that line out itself.
+        QTextBlock changed = text->findBlock(from);
+        if (changed.isValid() && changed.layout()->lineCount() > 0)
+            Mark(changed);
+    }
+
+private:
+    static constexpr int LaidOutMark = 0x4c61794f;
+
+    // Lines that do not wrap are laid out by the toolkit, which then needs the widest.
+    bool Wraps() const { return document()->defaultTextOption().wrapMode() != QTextOption::NoWrap; }
+
+    void Mark(QTextBlock &block)
+    {
+        if (block.userState() != LaidOutMark) {
+            block.setUserState(LaidOutMark);
+            laidOut_.push_back(block);
+        }
+    }
+    static void Forget(QTextBlock &block)
+    {
+        block.clearLayout();
+        block.setUserState(-1);
+    }
+
+    // As the toolkit lays a line out, less the search for the widest line.
+    void LayOut(QTextBlock block)
+    {
+        QTextDocument *text = document();
+        const qreal margin = text->documentMargin();
+        QTextLayout *layout = block.layout();
+        const QTextOption option = text->defaultTextOption();
+        layout->setTextOption(option);
+        int extraMargin = 0;
+        if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
+            extraMargin += QFontMetrics(block.charFormat().font()).horizontalAdvance(QChar(0x21B5));
+        // The box lays its lines out to its text area's width, the device it paints on.
+        const QPaintDevice *area = paintDevice();
+        qreal width = area ? area->width() : frameBoundingRect(nullptr).width();
+        if (width <= 0)
+            width = qreal(INT_MAX);
+        width -= 2 * margin + extraMargin;
+        qreal height = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(QPointF(margin, height));
+            height += line.height();
+            if (line.leading() < 0)
+                height += std::ceil(line.leading());
+        }
+        layout->endLayout();
+        Mark(block);
+        const int linesBefore = text->lineCount();
+        block.setLineCount(block.isVisible() ? layout->lineCount() : 0);
+        // The box fits its scroll bar to the new count, laying lines out as it does: it is told
+        // once, not again from within.
+        if (text->lineCount() != linesBefore && !telling_) {
+            telling_ = true;
+            emit documentSizeChanged(documentSize());
+            telling_ = false;
+        }
+    }
+
+    std::vector<QTextBlock> laidOut_; // since the look last changed
+    int blocks_ = 1;                  // as the toolkit counts them, from the last change of the text
+    int length_ = 1;
+    bool wrapped_ = true; // when the look last changed
+    bool telling_ = false;
+};
+
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), zoomStep_(NoZoom)
 {
+    auto *text = new QTextDocument(this);
+    text->setDocumentLayout(new TMemoLayout(text));
+    text->documentLayout()->setPaintDevice(viewport());
+    text->setDefaultFont(font());
+    setDocument(text);
     setUndoRedoEnabled(false);
     // The lines kept belong to the text they were kept for.
     connect(this, &QPlainTextEdit::textChanged, this, [this] { kept_.clear(); });
@@ -331,13 +455,9 @@ qint64 ShowingCost(const QString &text, qint64 lines)
     return qint64(text.size()) * qint64(sizeof(QChar)) * 5 / 2 + lines * 256 + (qint64(8) << 20);
 }
 
-// What a new font can cost the toolkit at once: when the widest line laid out narrows, it
-// looks through every line for the next widest and gives each a layout object of its own,
-// which it keeps. Measured: 320 bytes a line (2,000,000 lines: 308 MB before, 949 MB after).
-qint64 ZoomCost(qint64 lines)
-{
-    return lines * 400 + (qint64(2) << 20);
-}
+// What a zoom step needs beyond what the lines on screen already hold: their layouts made anew
+// (the lines off screen are laid out only when they are reached).
+constexpr qint64 ZoomReserve = qint64(2) << 20;
 
 } // namespace
 
@@ -352,7 +472,6 @@ void TMemo::AssignLines(const TStringList &lines)
         throw std::bad_alloc();
     setWordWrapMode(HasLongWord(text, LongestWord) ? QTextOption::WrapAnywhere : *layoutWrap_);
     setPlainText(text);
-    layoutsMade_ = false;
 }
 
 Qt::Alignment TMemo::alignment() const
@@ -404,17 +523,11 @@ void TMemo::ZoomTo(int step)
     step = std::clamp(step, 0, ZoomStepCount - 1);
     if (step == zoomStep_)
         return;
-    // The toolkit cannot report an allocation that fails while it lays the text out again:
-    // a step the memory left cannot pay for is refused, and the text stays as it is. The
-    // lines' layout objects are made here, once a text, so that no later step needs them.
-    if (!MemoryAvailable(layoutsMade_ ? ZoomCost(0) : ZoomCost(document()->blockCount()))) {
+    // The toolkit cannot report an allocation that fails while it lays the screen out again:
+    // a step the memory left cannot pay for is refused, and the text stays as it is.
+    if (!MemoryAvailable(ZoomReserve)) {
         Guarded([] { throw EOutOfMemory(); });
         return;
-    }
-    if (!layoutsMade_) {
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            block.layout();
-        layoutsMade_ = true;
     }
     if (!layoutFont_)
         layoutFont_ = font();

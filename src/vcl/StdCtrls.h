@@ -134,7 +134,6 @@ private:
     int zoomStep_;                                    // into the steps
     std::optional<QFont> layoutFont_;                 // as the layout set it, kept at the first zoom
     int wheelTurned_ = 0;                             // eighths of a degree not yet zoomed by
-    bool layoutsMade_ = false;                        // every line of the text has its layout object
     std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
 };
 
