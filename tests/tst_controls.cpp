@@ -29,6 +29,8 @@ private slots:
     void editSelectsAfterItsFocusIsTold_data();
     void editSelectsAfterItsFocusIsTold();
     void memoLetsGoOfLongLinesOffScreenAndShowsThemAgain();
+    void memoChangedAfterShowingPaintsAsAFreshOne_data();
+    void memoChangedAfterShowingPaintsAsAFreshOne();
 };
 
 void ControlsTest::listBoxShowsABatchAtItsEnd()
@@ -339,6 +341,117 @@ void ControlsTest::memoLetsGoOfLongLinesOffScreenAndShowsThemAgain()
     memo.viewport()->grab();
     bar->setValue(3);
     QCOMPARE(memo.viewport()->grab().toImage(), back);
+}
+
+namespace {
+
+QString NumberedLine(int i)
+{
+    // Lines of every length, some of them wrapping in the box below.
+    return QStringLiteral("строка %1 ").arg(i) + QStringLiteral("слово ").repeated(i % 23);
+}
+
+// Changes made to a memo already on screen, by name.
+void Change(vcl::TMemo &memo, const QString &change)
+{
+    QTextDocument *text = memo.document();
+    QTextCursor cursor(text);
+    if (change == QLatin1String("zoom in"))
+        memo.ZoomIn();
+    else if (change == QLatin1String("zoom out"))
+        memo.ZoomOut();
+    else if (change == QLatin1String("no wrap"))
+        memo.setLineWrapMode(QPlainTextEdit::NoWrap);
+    else if (change == QLatin1String("wrap"))
+        memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    else if (change == QLatin1String("left"))
+        memo.setAlignment(Qt::AlignLeft);
+    else if (change == QLatin1String("to the end"))
+        memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum());
+    else if (change == QLatin1String("remove lines on screen")) {
+        cursor.setPosition(text->findBlockByNumber(150).position());
+        cursor.setPosition(text->findBlockByNumber(160).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else if (change == QLatin1String("insert lines above")) {
+        cursor.setPosition(text->findBlockByNumber(20).position());
+        cursor.insertText(QStringLiteral("новая\nещё одна\n"));
+    } else if (change == QLatin1String("change a line on screen")) {
+        cursor.setPosition(text->findBlockByNumber(152).position());
+        cursor.insertText(QStringLiteral("вставка "));
+    } else if (change == QLatin1String("append lines")) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\nпоследняя"));
+    } else
+        QFAIL(qPrintable(QStringLiteral("no such change: ") + change));
+}
+
+} // namespace
+
+void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("zoomed in") << QStringList{"zoom in"};
+    QTest::newRow("zoomed out twice") << QStringList{"zoom out", "zoom out"};
+    QTest::newRow("zoomed at the end") << QStringList{"to the end", "zoom in"};
+    QTest::newRow("aligned anew") << QStringList{"left"};
+    QTest::newRow("lines removed on screen, then zoomed") << QStringList{"remove lines on screen", "zoom in"};
+    QTest::newRow("lines inserted above, then zoomed") << QStringList{"insert lines above", "zoom in"};
+    QTest::newRow("a line on screen changed, then zoomed") << QStringList{"change a line on screen", "zoom out"};
+    QTest::newRow("lines appended, then zoomed") << QStringList{"append lines", "zoom in"};
+    QTest::newRow("not wrapping, zoomed") << QStringList{"no wrap", "zoom in"};
+    QTest::newRow("wrapping again, zoomed") << QStringList{"no wrap", "zoom in", "wrap", "zoom out", "zoom out"};
+}
+
+// The viewer lays out again, after a change of font or options, only the lines it has laid
+// out: whatever was shown and changed before, the lines on screen look as the toolkit's own box
+// given the same text and look from the start shows them.
+void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne()
+{
+    QFETCH(QStringList, changes);
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << NumberedLine(i);
+    vcl::TMemo changed;
+    changed.setReadOnly(true);
+    changed.setAlignment(Qt::AlignHCenter);
+    changed.setFont(QFont(QStringLiteral("Liberation Mono"), 10));
+    vcl::TStringList shown;
+    shown.SetText(lines.join(QLatin1Char('\n')));
+    changed.AssignLines(shown);
+    changed.resize(300, 200);
+    changed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&changed));
+    // Shown at the middle, so that the lines there are laid out before the changes.
+    changed.verticalScrollBar()->setValue(changed.document()->findBlockByNumber(148).firstLineNumber());
+    changed.viewport()->grab();
+    for (const QString &change : std::as_const(changes)) {
+        Change(changed, change);
+        changed.viewport()->grab();
+    }
+
+    QPlainTextEdit fresh;
+    fresh.setReadOnly(true);
+    fresh.setTextInteractionFlags(changed.textInteractionFlags());
+    fresh.setFont(changed.font());
+    fresh.setLineWrapMode(changed.lineWrapMode());
+    fresh.setWordWrapMode(changed.wordWrapMode());
+    fresh.document()->setDefaultTextOption(changed.document()->defaultTextOption());
+    fresh.setPlainText(changed.toPlainText());
+    fresh.resize(changed.size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    for (int top : {148, 390, 0}) {
+        const auto showFrom = [top](QPlainTextEdit &memo) {
+            const QTextBlock block = memo.document()->findBlockByNumber(std::min(top, memo.document()->blockCount() - 1));
+            memo.verticalScrollBar()->setValue(block.firstLineNumber());
+            // Lines laid out as they are painted can bring the scroll bar that shrinks the text area.
+            memo.viewport()->grab();
+            QCoreApplication::processEvents();
+            return memo.viewport()->grab().toImage();
+        };
+        const QImage expected = showFrom(fresh);
+        QCOMPARE(showFrom(changed), expected);
+    }
 }
 
 QTEST_MAIN(ControlsTest)

@@ -330,10 +330,6 @@ public:
         blocks_ = text->blockCount();
         length_ = text->characterCount();
         QPlainTextDocumentLayout::documentChanged(from, removed, added);
-        // A change within one line has the toolkit lay that line out itself.
-        QTextBlock changed = text->findBlock(from);
-        if (changed.isValid() && changed.layout()->lineCount() > 0)
-            Mark(changed);
     }
 
 private:
