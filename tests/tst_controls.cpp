@@ -390,16 +390,21 @@ void Change(vcl::TMemo &memo, const QString &change)
 void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne_data()
 {
     QTest::addColumn<QStringList>("changes");
-    QTest::newRow("zoomed in") << QStringList{"zoom in"};
-    QTest::newRow("zoomed out twice") << QStringList{"zoom out", "zoom out"};
-    QTest::newRow("zoomed at the end") << QStringList{"to the end", "zoom in"};
-    QTest::newRow("aligned anew") << QStringList{"left"};
-    QTest::newRow("lines removed on screen, then zoomed") << QStringList{"remove lines on screen", "zoom in"};
-    QTest::newRow("lines inserted above, then zoomed") << QStringList{"insert lines above", "zoom in"};
-    QTest::newRow("a line on screen changed, then zoomed") << QStringList{"change a line on screen", "zoom out"};
-    QTest::newRow("lines appended, then zoomed") << QStringList{"append lines", "zoom in"};
-    QTest::newRow("not wrapping, zoomed") << QStringList{"no wrap", "zoom in"};
-    QTest::newRow("wrapping again, zoomed") << QStringList{"no wrap", "zoom in", "wrap", "zoom out", "zoom out"};
+    QTest::addColumn<bool>("longLine"); // one on screen, long enough to keep its shaped text there
+    QTest::newRow("zoomed in") << QStringList{"zoom in"} << false;
+    QTest::newRow("zoomed out twice") << QStringList{"zoom out", "zoom out"} << false;
+    QTest::newRow("zoomed at the end") << QStringList{"to the end", "zoom in"} << false;
+    QTest::newRow("aligned anew") << QStringList{"left"} << false;
+    QTest::newRow("lines removed on screen, then zoomed") << QStringList{"remove lines on screen", "zoom in"} << false;
+    QTest::newRow("lines inserted above, then zoomed") << QStringList{"insert lines above", "zoom in"} << false;
+    QTest::newRow("a line on screen changed, then zoomed") << QStringList{"change a line on screen", "zoom out"}
+                                                           << false;
+    QTest::newRow("lines appended, then zoomed") << QStringList{"append lines", "zoom in"} << false;
+    QTest::newRow("not wrapping, zoomed") << QStringList{"no wrap", "zoom in"} << false;
+    QTest::newRow("wrapping again, zoomed") << QStringList{"no wrap", "zoom in", "wrap", "zoom out", "zoom out"}
+                                            << false;
+    QTest::newRow("a long line on screen, zoomed in") << QStringList{"zoom in"} << true;
+    QTest::newRow("a long line on screen, zoomed out twice") << QStringList{"zoom out", "zoom out"} << true;
 }
 
 // The viewer lays out again, after a change of font or options, only the lines it has laid
@@ -408,9 +413,12 @@ void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne_data()
 void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne()
 {
     QFETCH(QStringList, changes);
+    QFETCH(bool, longLine);
     QStringList lines;
     for (int i = 0; i < 400; ++i)
         lines << NumberedLine(i);
+    if (longLine)
+        lines[149] = QStringLiteral("длинное слово ").repeated(1500);
     vcl::TMemo changed;
     changed.setReadOnly(true);
     changed.setAlignment(Qt::AlignHCenter);
