@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (m.start < at)
                 last = m;
         Check(folded.Last(search, at, 0) == last, "the last match before a position is the lines' last");
+        std::vector<TTextSearch::Match> before;
+        folded.Each(search, 0, at, [&](const TTextSearch::Match &m) {
+            before.push_back(m);
+            return true;
+        });
+        Check(before == std::vector<TTextSearch::Match>(expected.begin(),
+                            std::find_if(expected.begin(), expected.end(), [at](const auto &m) { return m.start >= at; })),
+            "the matches before a position are the lines' ones before it");
     }
     return 0;
 }

@@ -214,6 +214,14 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
                 return false;
             });
             QVERIFY2(firstFolded == first, qPrintable(where + QStringLiteral(", first from %1").arg(at)));
+            std::vector<TTextSearch::Match> before;
+            folded.Each(search, 0, at, [&](const TTextSearch::Match &m) {
+                before.push_back(m);
+                return true;
+            });
+            QVERIFY2(before == std::vector<TTextSearch::Match>(expected.begin(),
+                         std::find_if(expected.begin(), expected.end(), [at](const auto &m) { return m.start >= at; })),
+                qPrintable(where + QStringLiteral(", all before %1").arg(at)));
             QVERIFY2(folded.Last(search, at, 0) == last,
                 qPrintable(where + QStringLiteral(", last before %1").arg(at)));
         }

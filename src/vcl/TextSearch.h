@@ -93,8 +93,10 @@ public:
     template <class Found> void Each(const TTextSearch &search, qsizetype from, qsizetype until, Found &&found) const
     {
         const QByteArray needle = Coded(search);
+        // The units that begin before until lie before the one FoldedFrom finds for it, or are it.
+        const qsizetype end = std::min(bytes_.size(), FoldedFrom(until) + 1);
         if (!needle.isEmpty())
-            Scan(needle, FoldedFrom(from), bytes_.size(), [&](qsizetype start, qsizetype stop) {
+            Scan(needle, FoldedFrom(from), end, [&](qsizetype start, qsizetype stop) {
                 return start < until && (start < from || found(TTextSearch::Match{start, stop - start}));
             });
     }
