@@ -53,6 +53,7 @@ private slots:
     void firstAndLastFollowThePosition();
     void aMatchAcrossTheFoldedWindowsIsFound();
     void foldedTextFindsWhatTheLinesFind();
+    void foldedTextFindsMatchesAcrossItsBlocks();
     void foldedTextIsRefusedForTooManyUnits();
 };
 
@@ -224,6 +225,57 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
                 qPrintable(where + QStringLiteral(", all before %1").arg(at)));
             QVERIFY2(folded.Last(search, at, 0) == last,
                 qPrintable(where + QStringLiteral(", last before %1").arg(at)));
+        }
+    }
+}
+
+void SearchTest::foldedTextFindsMatchesAcrossItsBlocks()
+{
+    // A text of several blocks of 65,536 units, which the folded text indexes by the pairs of
+    // units each holds: queries taken from the text where they straddle a block's end, whose
+    // pairs lie in two blocks, among them a word whose pairs are nowhere else, and queries
+    // drawn from the same letters, most of them nowhere. Every letter folds to one unit, so
+    // that the blocks' ends fall where the text's units say.
+    const QStringList words{u"ключ"_qs, u"дверь"_qs, u"Башня"_qs, u"ёлка"_qs, u"Ёж"_qs, u"лес"_qs, u"кот"_qs};
+    QRandomGenerator random(20261217);
+    QString text;
+    while (text.size() < 4 * 65536 + 1000) {
+        text += words[int(random.bounded(qsizetype(words.size())))];
+        text += random.bounded(9) == 0 ? u"\u2029"_qs : u" "_qs;
+    }
+    const QString rare = u"щэюъ"_qs;
+    for (int block = 1; block <= 4; ++block)
+        text.replace(block * 65536 - block, rare.size(), rare); // its first 1 to 4 units in the block before
+    vcl::TFoldedText folded;
+    QVERIFY(folded.Build(text));
+    QStringList queries{u"ключ дверь"_qs, u"котёл"_qs, u"дверь башня"_qs, u"ёж лес"_qs, u"щ"_qs, u"ёлка ёлка ёлка"_qs,
+        rare, rare.mid(1), rare.mid(2), rare.first(3)};
+    for (int block = 1; block <= 4; ++block)
+        for (const qsizetype back : {1, 2, 5, 11})
+            queries << text.mid(block * 65536 - back, 12).remove(QChar(QChar::ParagraphSeparator));
+    for (int i = 0; i < 20; ++i) {
+        QString drawn;
+        for (int letters = 2 + int(random.bounded(5)); letters > 0; --letters)
+            drawn += text[random.bounded(text.size())];
+        queries << drawn.remove(QChar(QChar::ParagraphSeparator));
+    }
+    for (const QString &query : std::as_const(queries)) {
+        const TTextSearch search(query);
+        if (search.IsEmpty())
+            continue;
+        const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, text);
+        QCOMPARE(folded.Anywhere(search), !expected.empty());
+        if (search.Overlaps())
+            continue;
+        std::vector<TTextSearch::Match> found;
+        folded.Each(search, 0, text.size() + 1, [&](const TTextSearch::Match &m) {
+            found.push_back(m);
+            return true;
+        });
+        QVERIFY2(found == expected, qPrintable(query));
+        if (!expected.empty()) {
+            const TTextSearch::Match middle = expected[expected.size() / 2];
+            QCOMPARE(folded.Last(search, middle.start + 1, 0), middle);
         }
     }
 }

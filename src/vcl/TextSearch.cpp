@@ -235,6 +235,7 @@ void TFoldedText::Clear()
     code_ = {};
     anchors_ = {};
     inside_ = {};
+    pairs_ = {};
 }
 
 void TFoldedText::Begin(qsizetype units)
@@ -303,6 +304,59 @@ bool TFoldedText::AddLine(QStringView text)
 void TFoldedText::End()
 {
     built_ = !code_.empty();
+    if (built_)
+        IndexPairs();
+}
+
+void TFoldedText::IndexPairs()
+{
+    codes_ = next_;
+    const qsizetype size = bytes_.size();
+    const qsizetype blocks = (size >> BlockShift) + 1;
+    rowWords_ = (blocks + 63) / 64;
+    try {
+        pairs_.assign(size_t(codes_) * size_t(codes_) * size_t(rowWords_), 0);
+    } catch (const std::bad_alloc &) {
+        pairs_ = {};
+        return; // found by scanning all of the text
+    }
+    // A block's pairs are marked in a small table first, then copied into the rows at once.
+    std::vector<unsigned char> seen(size_t(codes_) * size_t(codes_));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(bytes_.constData());
+    for (qsizetype block = 0; block < blocks; ++block) {
+        const qsizetype begin = block << BlockShift;
+        const qsizetype end = std::min(size - 1, (block + 1) << BlockShift);
+        if (begin >= end)
+            break;
+        std::fill(seen.begin(), seen.end(), 0);
+        for (qsizetype at = begin; at < end; ++at)
+            seen[size_t(bytes[at]) * size_t(codes_) + bytes[at + 1]] = 1;
+        const quint64 bit = quint64(1) << (block % 64);
+        quint64 *word = pairs_.data() + block / 64;
+        for (size_t pair = 0; pair < seen.size(); ++pair, word += rowWords_)
+            if (seen[pair])
+                *word |= bit;
+    }
+}
+
+bool TFoldedText::MayStartIn(const QByteArray &needle, qsizetype block) const
+{
+    const auto *units = reinterpret_cast<const unsigned char *>(needle.constData());
+    const auto holds = [&](qsizetype at, qsizetype in) {
+        const size_t row = (size_t(units[at]) * size_t(codes_) + units[at + 1]) * size_t(rowWords_);
+        return in / 64 < rowWords_ && (pairs_[row + size_t(in / 64)] >> (in % 64) & 1) != 0;
+    };
+    if (!holds(0, block))
+        return false;
+    const qsizetype last = needle.size() - 2;
+    if (last >= (qsizetype(1) << BlockShift))
+        return true; // its pairs reach past the next block
+    // A few of its other pairs, the last among them.
+    const qsizetype step = std::max<qsizetype>(1, last / 8);
+    for (qsizetype at = last; at > 0; at = at > step ? at - step : 0)
+        if (!holds(at, block) && !holds(at, block + 1))
+            return false;
+    return true;
 }
 
 bool TFoldedText::Build(QStringView text)
@@ -408,8 +462,23 @@ qsizetype TFoldedText::Find(const QByteArray &needle, qsizetype from, qsizetype 
 {
     if (from < 0 || end - from < needle.size())
         return -1;
-    const qsizetype at = FindBytes(bytes_.constData() + from, end - from, needle.constData(), needle.size());
-    return at < 0 ? -1 : from + at;
+    if (needle.size() < 2 || pairs_.empty()) {
+        const qsizetype at = FindBytes(bytes_.constData() + from, end - from, needle.constData(), needle.size());
+        return at < 0 ? -1 : from + at;
+    }
+    // Only the blocks where a match can begin, each with the units a match begun there reaches.
+    for (qsizetype block = from >> BlockShift; (block << BlockShift) < end; ++block) {
+        if (!MayStartIn(needle, block))
+            continue;
+        const qsizetype begin = std::max(from, block << BlockShift);
+        const qsizetype stop = std::min(end, ((block + 1) << BlockShift) + needle.size() - 1);
+        if (stop - begin < needle.size())
+            continue;
+        const qsizetype at = FindBytes(bytes_.constData() + begin, stop - begin, needle.constData(), needle.size());
+        if (at >= 0)
+            return begin + at;
+    }
+    return -1;
 }
 
 qsizetype TFoldedText::TextAt(qsizetype folded) const

@@ -4,6 +4,7 @@
 // and decomposed letters as one, and never half a letter: a match begins and ends between
 // letters, never between a letter and the marks on it.
 #include <QString>
+#include <QtGlobal>
 #include <QStringView>
 
 #include <algorithm>
@@ -121,6 +122,8 @@ private:
         return true;
     }
     qsizetype Find(const QByteArray &needle, qsizetype from, qsizetype end) const; // -1: none
+    bool MayStartIn(const QByteArray &needle, qsizetype block) const;
+    void IndexPairs();
     qsizetype TextAt(qsizetype folded) const;                                      // -1 inside a letter
     qsizetype FoldedFrom(qsizetype position) const; // at or before the first unit from position on
 
@@ -137,6 +140,13 @@ private:
     // or before k, unless k is inside a letter.
     std::vector<Anchor> anchors_;
     std::vector<qsizetype> inside_; // sorted
+    // Which pairs of neighbouring units each block of the folded text holds, a bit a block in
+    // a row a pair: a match can begin only in a block that holds its first pair, and its
+    // other pairs lie in that block or the next. Empty when there was no memory for it.
+    static constexpr int BlockShift = 16;
+    std::vector<quint64> pairs_;
+    qsizetype rowWords_ = 0;
+    int codes_ = 0; // the units' bytes are below it
     // While the text is folded: the next byte to give a unit, where the next line starts in the
     // text, position - folded unit along the last anchor, the lines so far, the map's limit.
     int next_ = 1;
