@@ -449,8 +449,6 @@ void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit_data()
 {
     QTest::addColumn<QByteArray>("which");
     QTest::addColumn<QString>("expected");
-    const QString refused = QStringLiteral(
-        "box Out of memory.\nbox Out of memory.\nbox Out of memory.\nzoom 100 100 100\nviewer whole");
     const QString taken = QStringLiteral("zoom 110 100 90\nviewer whole");
     // A step lays out again only the lines on screen: what it needs does not grow with the
     // text. Laying out every line, as the toolkit would, takes about 96 MB for 300,000 short
@@ -459,6 +457,9 @@ void ViewerTest::zoomStepIsTakenOrRefusedUnderAMemoryLimit_data()
     QTest::newRow("200,000 lines of prose, 16 MB left: taken") << QByteArray("zoom 200000 prose 16") << taken;
     QTest::newRow("300,000 short lines, 512 MB left: taken") << QByteArray("zoom 300000 short 512") << taken;
     QTest::newRow("a short text, 16 MB left: taken") << QByteArray("zoom 2000 prose 16") << taken;
+    // The screen's lines laid out again are what the step needs: a line of a megabyte on screen
+    // is laid out in what the one before it held.
+    QTest::newRow("a line of a megabyte, 16 MB left: taken") << QByteArray("zoom 1 long 16") << taken;
 }
 
 // A zoom step lays the screen out anew inside the toolkit, which ends the program when an
@@ -486,12 +487,14 @@ int ViewerTest::RunChild(const QByteArray &which)
         ::chmod("files/RPG/locked.txt", 0);
     }
     qint64 lines = 0; // of a large walkthrough, each of them the same
-    const QString line = which.endsWith(" empty lines")                     ? QString()
-        : which.startsWith("zoom ") && which.split(' ').value(2) == "short" ? QStringLiteral("ab")
-                                                                            : ProseLine;
+    const QString kind = which.startsWith("zoom ") ? QString::fromLatin1(which.split(' ').value(2)) : QString();
+    const QString line = which.endsWith(" empty lines") ? QString()
+        : kind == u"short"                              ? QStringLiteral("ab")
+        : kind == u"long" ? (ProseLine + QLatin1Char(' ')).repeated((1 << 20) / (ProseLine.size() + 1)) // a megabyte
+                          : ProseLine;
     if (which.startsWith("zoom ")) {
-        // "zoom <lines> <short|prose> <megabytes left>": the text opens with no limit, then
-        // the viewer zooms in and out under one.
+        // "zoom <lines> <short|prose|long> <megabytes left>": the text opens with no limit,
+        // then the viewer zooms in and out under one.
         const QByteArray text = LargeWalkthrough(which.split(' ').value(1).toLongLong() * (line.toUtf8().size() + 1),
             line);
         if (!fixture.File("files/RPG/locked.txt", text))
