@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace vcl {
@@ -315,21 +317,50 @@ public:
             for (QTextBlock &block : laidOut_)
                 Forget(block);
             laidOut_.clear();
+            shaped_.clear();
             emit update(QRectF(0., -text->documentMargin(), 1000000000., 1000000000.));
             return;
         }
-        if (from == 0 && removed >= length_)
-            laidOut_.clear(); // its lines are gone with the text
-        else if (!laidOut_.empty()) {
-            // Lines may have gone: the ones laid out are found again by their mark.
+        if (from == 0 && removed >= length_) {
+            // Its lines are gone with the text.
             laidOut_.clear();
+            shaped_.clear();
+        } else if (!laidOut_.empty()) {
+            // Lines may have gone: the ones laid out are found again by their mark, and lose
+            // their shaped text, which may be of a text they no longer hold.
+            laidOut_.clear();
+            shaped_.clear();
             for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
-                if (block.userState() == LaidOutMark)
+                if (block.userState() == LaidOutMark) {
                     laidOut_.push_back(block);
+                    if (block.layout()->cacheEnabled())
+                        LetGo(block, true);
+                }
         }
         blocks_ = text->blockCount();
         length_ = text->characterCount();
         QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    }
+
+    // The lines on screen keep their shaped text from their layout on, so that painting them
+    // again, or placing a caret, a selection or a highlight in them, shapes nothing; every
+    // other line lets go of it. A line at least longLine long lets go of its lines too, which
+    // is what it holds the most of.
+    void KeepShaped(const std::vector<QTextBlock> &shown, int longLine)
+    {
+        std::vector<QTextBlock> kept;
+        std::optional<QPainter> nowhere;
+        static QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        for (const QTextBlock &block : shaped_) {
+            if (std::find(shown.begin(), shown.end(), block) != shown.end()) {
+                kept.push_back(block);
+                continue;
+            }
+            if (!nowhere)
+                nowhere.emplace(&pixel);
+            LetGo(block, block.length() >= longLine, &*nowhere);
+        }
+        shaped_ = std::move(kept);
     }
 
 private:
@@ -345,10 +376,22 @@ private:
             laidOut_.push_back(block);
         }
     }
+    // Its lines and its shaped text go; it is laid out again when it is next needed.
     static void Forget(QTextBlock &block)
     {
-        block.clearLayout();
+        LetGo(block, true);
         block.setUserState(-1);
+    }
+    // With its lines, or only its shaped text: the toolkit lets go of that at the end of a
+    // drawing when the layout keeps no cache, and a drawing clipped to nothing draws nothing.
+    static void LetGo(const QTextBlock &block, bool lines, QPainter *nowhere = nullptr)
+    {
+        QTextLayout *layout = block.layout();
+        layout->setCacheEnabled(false);
+        if (lines || !nowhere)
+            layout->setText(QString()); // a line's layout takes its text from the line
+        else if (layout->lineCount() > 0)
+            layout->draw(nowhere, QPointF(0, 1e6), {}, QRectF(0, 0, 1, 1));
     }
 
     // As the toolkit lays a line out, less the search for the widest line.
@@ -369,6 +412,10 @@ private:
             width = qreal(INT_MAX);
         width -= 2 * margin + extraMargin;
         qreal height = 0;
+        if (!layout->cacheEnabled()) {
+            layout->setCacheEnabled(true); // until the box says it is not shown
+            shaped_.push_back(block);
+        }
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLeadingIncluded(true);
@@ -392,6 +439,7 @@ private:
     }
 
     std::vector<QTextBlock> laidOut_; // since the look last changed
+    std::vector<QTextBlock> shaped_;  // the lines keeping their shaped text
     int blocks_ = 1;                  // as the toolkit counts them, from the last change of the text
     int length_ = 1;
     bool wrapped_ = true; // when the look last changed
@@ -406,8 +454,6 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), zoomStep_(NoZoom)
     text->setDefaultFont(font());
     setDocument(text);
     setUndoRedoEnabled(false);
-    // The lines kept belong to the text they were kept for.
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { kept_.clear(); });
 }
 
 void TMemo::changeEvent(QEvent *event)
@@ -552,30 +598,22 @@ void TMemo::AddZoomKeys()
 void TMemo::paintEvent(QPaintEvent *event)
 {
     QPlainTextEdit::paintEvent(event);
-    KeepLongLayouts();
+    KeepShownShaped();
 }
 
-void TMemo::KeepLongLayouts()
+void TMemo::KeepShownShaped()
 {
+    auto *layout = dynamic_cast<TMemoLayout *>(document()->documentLayout());
+    if (!layout)
+        return;
     std::vector<QTextBlock> shown;
     const qreal bottom = viewport()->height();
     QTextBlock block = firstVisibleBlock();
     for (qreal top = BlockRect(block).top(); block.isValid() && top <= bottom; block = block.next()) {
         top += blockBoundingRect(block).height();
-        if (block.length() > KeptLineLength) {
-            block.layout()->setCacheEnabled(true); // from its next layout on
-            shown.push_back(block);
-        }
+        shown.push_back(block);
     }
-    for (const QTextBlock &block : kept_)
-        if (block.isValid() && std::find(shown.begin(), shown.end(), block) == shown.end()) {
-            // Its layout is let go of with its lines; the box lays it out again when it is
-            // needed.
-            QTextLayout *layout = block.layout();
-            layout->setCacheEnabled(false);
-            layout->setText(QString());
-        }
-    kept_ = std::move(shown);
+    layout->KeepShaped(shown, LongLine);
 }
 
 void TMemo::wheelEvent(QWheelEvent *event)

@@ -121,14 +121,11 @@ protected:
 
 private:
     void ZoomTo(int step);
-    void KeepLongLayouts();
+    void KeepShownShaped();
 
-    // A line at least this long keeps its shaped text while it is on screen: placing a caret,
-    // a selection or a highlight in it then costs nothing, where otherwise each time after a
-    // layout it costs an analysis of the whole line. A line that leaves the screen lets go of
-    // it, so that what is kept is bounded by what the screen shows.
-    static constexpr int KeptLineLength = 16384;
-    std::vector<QTextBlock> kept_;
+    // A line at least this long lets go of its lines, not only of its shaped text, when it
+    // leaves the screen: a megabyte's lines are worth laying out again.
+    static constexpr int LongLine = 16384;
 
     bool wantReturns_ = true;
     int zoomStep_;                                    // into the steps
