@@ -9,6 +9,10 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 class ControlsTest : public QObject {
     Q_OBJECT
 
@@ -29,6 +33,7 @@ private slots:
     void editSelectsAfterItsFocusIsTold_data();
     void editSelectsAfterItsFocusIsTold();
     void memoLetsGoOfLongLinesOffScreenAndShowsThemAgain();
+    void memoKeepsShapedTextOnlyForTheScreen();
     void memoChangedAfterShowingPaintsAsAFreshOne_data();
     void memoChangedAfterShowingPaintsAsAFreshOne();
 };
@@ -386,6 +391,46 @@ void Change(vcl::TMemo &memo, const QString &change)
 }
 
 } // namespace
+
+// The lines on screen keep their shaped text, those that leave it let go of it: scrolled
+// through a whole text, the viewer holds what the toolkit's own box holds (a layout a line
+// shown), not the text shaped.
+void ControlsTest::memoKeepsShapedTextOnlyForTheScreen()
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    QSKIP("measures the heap through glibc's malloc");
+#else
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("Уровень %1: идите налево, возьмите ключ и откройте дверь в башню.").arg(i);
+    const auto held = [&](QPlainTextEdit &box, const auto &fill) {
+        box.resize(300, 400);
+        box.show();
+        if (!QTest::qWaitForWindowExposed(&box))
+            return qint64(-1);
+        fill();
+        box.viewport()->repaint();
+        const qint64 before = qint64(mallinfo2().uordblks);
+        QScrollBar *bar = box.verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += 20) {
+            bar->setValue(value);
+            box.viewport()->repaint();
+        }
+        return qint64(mallinfo2().uordblks) - before;
+    };
+    vcl::TMemo memo;
+    vcl::TStringList text;
+    text.SetText(lines.join(QLatin1Char('\n')));
+    const qint64 memoHeld = held(memo, [&] { memo.AssignLines(text); });
+    QPlainTextEdit plain;
+    const qint64 plainHeld = held(plain, [&] { plain.setPlainText(lines.join(QLatin1Char('\n'))); });
+    QVERIFY(plainHeld > 0);
+    // The text shaped would be some 40 bytes a character, 50 MB here; a line's place in the
+    // viewer's lists is 32 bytes.
+    QVERIFY2(memoHeld < plainHeld + 20000 * 32 + (1 << 20),
+        qPrintable(QStringLiteral("viewer %1 bytes, toolkit %2").arg(memoHeld).arg(plainHeld)));
+#endif
+}
 
 void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne_data()
 {
