@@ -208,6 +208,7 @@ void TFindRow::Select(Match match)
 {
     current_ = match;
     if (match.found()) {
+        viewer_->Reach(match.start);
         QTextCursor cursor(viewer_->document());
         cursor.setPosition(match.start);
         cursor.setPosition(match.start + match.length, QTextCursor::KeepAnchor);

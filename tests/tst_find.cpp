@@ -167,6 +167,8 @@ private slots:
     void everyMatchOnScreenIsHighlightedAfterZoomAndScroll();
     void rowKeepsItsGeometryAsTheCountChanges_data();
     void rowKeepsItsGeometryAsTheCountChanges();
+    void matchComesOnScreenAsTheCaretBringsIt_data();
+    void matchComesOnScreenAsTheCaretBringsIt();
     void zoomKeepsTheCurrentMatchOnScreen_data();
     void zoomKeepsTheCurrentMatchOnScreen();
     void closeButtonHasAPictureOfItsOwn();
@@ -524,6 +526,47 @@ void FindTest::rowKeepsItsGeometryAsTheCountChanges()
     QLabel *count = Form1->findChild<QLabel *>(QStringLiteral("FindCount"));
     count->setText(QStringLiteral("1000 из 1000+"));
     QVERIFY(count->fontMetrics().horizontalAdvance(count->text()) <= count->contentsRect().width());
+}
+
+void FindTest::matchComesOnScreenAsTheCaretBringsIt_data()
+{
+    QTest::addColumn<bool>("fromTheEnd");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("atTheBottom");
+    QTest::newRow("near below: to the bottom") << false << 50 << true;
+    QTest::newRow("far below: to the bottom") << false << 300 << true;
+    QTest::newRow("near above: to the top") << true << 340 << false;
+    QTest::newRow("far above: to the top") << true << 20 << false;
+}
+
+// A match off screen comes on it as the caret brings a line, the least scroll that shows it
+// whole: from below to the bottom, from above to the top; a far one too, which the viewer
+// reaches without laying out the lines between.
+void FindTest::matchComesOnScreenAsTheCaretBringsIt()
+{
+    QFETCH(bool, fromTheEnd);
+    QFETCH(int, line);
+    QFETCH(bool, atTheBottom);
+    Open(QStringLiteral("numbered.txt"));
+    QCoreApplication::processEvents();
+    Form1->Memo1->moveCursor(fromTheEnd ? QTextCursor::End : QTextCursor::Start);
+    QCoreApplication::processEvents();
+    QCOMPARE(Form1->Memo1->FirstVisibleBlock().blockNumber() > 300, fromTheEnd);
+    // Given at once, as pasted, so that the viewer goes straight from where it is to the line.
+    Find(QString());
+    Field()->setText(QStringLiteral("строка %1.").arg(line));
+    QCoreApplication::processEvents();
+    QCOMPARE(CountText(), QStringLiteral("1 из 1"));
+    const QTextCursor match = Form1->Memo1->textCursor();
+    QCOMPARE(match.block().blockNumber(), line - 1);
+    const QRectF shown = Form1->Memo1->LineRect(match.selectionStart());
+    const qreal height = Form1->Memo1->viewport()->height();
+    QVERIFY2(shown.top() >= 0 && shown.bottom() <= height, qPrintable(QStringLiteral("%1 to %2 of %3")
+        .arg(shown.top()).arg(shown.bottom()).arg(height)));
+    if (atTheBottom)
+        QVERIFY(shown.bottom() + shown.height() > height); // no whole line below it
+    else
+        QCOMPARE(shown.top(), 0.0);
 }
 
 void FindTest::zoomKeepsTheCurrentMatchOnScreen_data()

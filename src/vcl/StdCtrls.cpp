@@ -649,6 +649,57 @@ QRectF TMemo::LineRect(int position) const
     return QRectF(box.left(), box.top() + line.y(), box.width(), line.height());
 }
 
+void TMemo::Reach(int position)
+{
+    const QTextBlock block = document()->findBlock(position);
+    QScrollBar *bar = verticalScrollBar();
+    if (!block.isValid())
+        return;
+    const int first = block.firstLineNumber();
+    if (first >= bar->value() - bar->pageStep() && first <= bar->value() + 2 * bar->pageStep())
+        return; // the toolkit's own way lays out little
+    document()->documentLayout()->blockBoundingRect(block); // lays it out, and only it
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return;
+    const int top = first > bar->value() ? BottomLine(block, line) : block.firstLineNumber() + line.lineNumber();
+    // Moved unseen, the box lays out no line between the screen and the one reached.
+    viewport()->setUpdatesEnabled(false);
+    bar->setValue(top);
+    viewport()->setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+int TMemo::BottomLine(QTextBlock block, QTextLine line) const
+{
+    // The first line shown is the highest that leaves the line whole at the bottom.
+    const qreal height = viewport()->height();
+    int firstLine = line.lineNumber();
+    qreal above = line.height();
+    for (;;) {
+        QTextBlock previous = block;
+        int previousLine = firstLine - 1;
+        if (previousLine < 0) {
+            previous = block.previous();
+            if (!previous.isValid())
+                break;
+            document()->documentLayout()->blockBoundingRect(previous); // lays it out
+            previousLine = previous.layout()->lineCount() - 1;
+            if (previousLine < 0)
+                break;
+        }
+        const qreal next = above + previous.layout()->lineAt(previousLine).height();
+        if (next > height)
+            break;
+        above = next;
+        block = previous;
+        firstLine = previousLine;
+    }
+    // The vertical scroll bar counts screen lines: a line's own number plus those of the lines
+    // of text above it.
+    return block.firstLineNumber() + firstLine;
+}
+
 void TMemo::ShowLine(int position)
 {
     const QTextBlock block = document()->findBlock(position);
@@ -659,40 +710,11 @@ void TMemo::ShowLine(int position)
     const QTextLine line = layout->lineForTextPosition(position - block.position());
     if (!line.isValid())
         return;
-    // The vertical scroll bar counts screen lines: a line's own number plus those of the lines
-    // of text above it.
     const qreal top = box.top() + line.y();
-    const qreal height = viewport()->height();
-    if (top < 0) {
+    if (top < 0)
         verticalScrollBar()->setValue(block.firstLineNumber() + line.lineNumber());
-        return;
-    }
-    if (top + line.height() <= height)
-        return;
-    // The line goes to the bottom: the first line shown is the highest that leaves it whole.
-    QTextBlock first = block;
-    int firstLine = line.lineNumber();
-    qreal above = line.height();
-    for (;;) {
-        QTextBlock previous = first;
-        int previousLine = firstLine - 1;
-        if (previousLine < 0) {
-            previous = first.previous();
-            if (!previous.isValid())
-                break;
-            BlockRect(previous); // lays it out
-            previousLine = previous.layout()->lineCount() - 1;
-            if (previousLine < 0)
-                break;
-        }
-        const qreal next = above + previous.layout()->lineAt(previousLine).height();
-        if (next > height)
-            break;
-        above = next;
-        first = previous;
-        firstLine = previousLine;
-    }
-    verticalScrollBar()->setValue(first.firstLineNumber() + firstLine);
+    else if (top + line.height() > viewport()->height())
+        verticalScrollBar()->setValue(BottomLine(block, line));
 }
 
 // ---- TImage ----

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <QWidget>
@@ -112,6 +113,10 @@ public:
     // the whole line again.
     QRectF LineRect(int position) const;
     void ShowLine(int position);
+    // The same for a line far from the screen, where the caret would lay out every line from
+    // the screen to it first: it comes to the bottom from below and to the top from above, as
+    // the caret brings it; a line near the screen is left to the caret.
+    void Reach(int position);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -121,6 +126,7 @@ protected:
 
 private:
     void ZoomTo(int step);
+    int BottomLine(QTextBlock block, QTextLine line) const; // the scroll that shows it at the bottom
     void KeepShownShaped();
 
     // A line at least this long lets go of its lines, not only of its shaped text, when it
