@@ -445,6 +445,8 @@ void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne_data()
     QTest::newRow("a line on screen changed, then zoomed") << QStringList{"change a line on screen", "zoom out"}
                                                            << false;
     QTest::newRow("lines appended, then zoomed") << QStringList{"append lines", "zoom in"} << false;
+    QTest::newRow("a line on screen changed") << QStringList{"change a line on screen"} << false;
+    QTest::newRow("lines removed on screen") << QStringList{"remove lines on screen"} << false;
     QTest::newRow("not wrapping, zoomed") << QStringList{"no wrap", "zoom in"} << false;
     QTest::newRow("wrapping again, zoomed") << QStringList{"no wrap", "zoom in", "wrap", "zoom out", "zoom out"}
                                             << false;

@@ -325,9 +325,11 @@ public:
             // Its lines are gone with the text.
             laidOut_.clear();
             shaped_.clear();
-        } else if (!laidOut_.empty()) {
+        } else if (removed > 0 && !laidOut_.empty()) {
             // Lines may have gone: the ones laid out are found again by their mark, and lose
-            // their shaped text, which may be of a text they no longer hold.
+            // their shaped text, which may be of a text they no longer hold. Where nothing has
+            // gone, as when a text is put into the box, the lines laid out are all still there,
+            // and the toolkit shapes a line anew when its text changes.
             laidOut_.clear();
             shaped_.clear();
             for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
