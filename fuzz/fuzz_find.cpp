@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,25 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(folded.Anywhere(search) == !expected.empty(), "the folded text has a match where a line has one");
     if (search.Overlaps())
         return 0;
-    std::vector<TTextSearch::Match> found;
-    folded.Each(search, 0, text.size() + 1, [&](const TTextSearch::Match &m) {
-        found.push_back(m);
-        return true;
-    });
-    Check(found == expected, "the folded text has the lines' matches");
+    Check(FoldedMatches(folded, search, 0, text.size() + 1) == expected, "the folded text has the lines' matches");
     for (qsizetype at = 0; at <= text.size(); at += 1 + at / 8) {
         TTextSearch::Match last;
         for (const TTextSearch::Match &m : expected)
             if (m.start < at)
                 last = m;
         Check(folded.Last(search, at, 0) == last, "the last match before a position is the lines' last");
-        std::vector<TTextSearch::Match> before;
-        folded.Each(search, 0, at, [&](const TTextSearch::Match &m) {
-            before.push_back(m);
-            return true;
-        });
-        Check(before == std::vector<TTextSearch::Match>(expected.begin(),
-                            std::find_if(expected.begin(), expected.end(), [at](const auto &m) { return m.start >= at; })),
+        Check(FoldedMatches(folded, search, 0, at) == StartingBefore(expected, at),
             "the matches before a position are the lines' ones before it");
     }
     return 0;

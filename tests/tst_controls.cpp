@@ -13,6 +13,23 @@
 #include <malloc.h>
 #endif
 
+namespace {
+
+// A read-only viewer with the lines centred, on screen at 300 by 200.
+bool ShowCentred(vcl::TMemo &memo, const QStringList &text)
+{
+    memo.setReadOnly(true);
+    memo.setAlignment(Qt::AlignHCenter);
+    vcl::TStringList lines;
+    lines.SetText(text.join(QLatin1Char('\n')));
+    memo.AssignLines(lines);
+    memo.resize(300, 200);
+    memo.show();
+    return QTest::qWaitForWindowExposed(&memo);
+}
+
+} // namespace
+
 class ControlsTest : public QObject {
     Q_OBJECT
 
@@ -304,14 +321,7 @@ void ControlsTest::memoLetsGoOfLongLinesOffScreenAndShowsThemAgain()
         text << QStringLiteral("строка %1").arg(i);
     text << words << QStringLiteral("конец");
     vcl::TMemo memo;
-    memo.setReadOnly(true);
-    memo.setAlignment(Qt::AlignHCenter);
-    vcl::TStringList lines;
-    lines.SetText(text.join(QLatin1Char('\n')));
-    memo.AssignLines(lines);
-    memo.resize(300, 200);
-    memo.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QVERIFY(ShowCentred(memo, text));
     QScrollBar *bar = memo.verticalScrollBar();
     bar->setValue(3);
     memo.viewport()->grab();
@@ -467,15 +477,8 @@ void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne()
     if (longLine)
         lines[149] = QStringLiteral("длинное слово ").repeated(1500);
     vcl::TMemo changed;
-    changed.setReadOnly(true);
-    changed.setAlignment(Qt::AlignHCenter);
     changed.setFont(QFont(QStringLiteral("Liberation Mono"), 10));
-    vcl::TStringList shown;
-    shown.SetText(lines.join(QLatin1Char('\n')));
-    changed.AssignLines(shown);
-    changed.resize(300, 200);
-    changed.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&changed));
+    QVERIFY(ShowCentred(changed, lines));
     // Shown at the middle, so that the lines there are laid out before the changes.
     changed.verticalScrollBar()->setValue(changed.document()->findBlockByNumber(148).firstLineNumber());
     changed.viewport()->grab();

@@ -195,12 +195,7 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
         QCOMPARE(folded.Anywhere(search), !expected.empty());
         if (search.Overlaps())
             continue;
-        std::vector<TTextSearch::Match> found;
-        folded.Each(search, 0, text.size() + 1, [&](const TTextSearch::Match &m) {
-            found.push_back(m);
-            return true;
-        });
-        QVERIFY2(found == expected, qPrintable(where));
+        QVERIFY2(FoldedMatches(folded, search, 0, text.size() + 1) == expected, qPrintable(where));
         for (qsizetype at = 0; at <= text.size(); ++at) {
             TTextSearch::Match first, last;
             for (const TTextSearch::Match &m : expected) {
@@ -215,13 +210,7 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
                 return false;
             });
             QVERIFY2(firstFolded == first, qPrintable(where + QStringLiteral(", first from %1").arg(at)));
-            std::vector<TTextSearch::Match> before;
-            folded.Each(search, 0, at, [&](const TTextSearch::Match &m) {
-                before.push_back(m);
-                return true;
-            });
-            QVERIFY2(before == std::vector<TTextSearch::Match>(expected.begin(),
-                         std::find_if(expected.begin(), expected.end(), [at](const auto &m) { return m.start >= at; })),
+            QVERIFY2(FoldedMatches(folded, search, 0, at) == StartingBefore(expected, at),
                 qPrintable(where + QStringLiteral(", all before %1").arg(at)));
             QVERIFY2(folded.Last(search, at, 0) == last,
                 qPrintable(where + QStringLiteral(", last before %1").arg(at)));
@@ -267,12 +256,7 @@ void SearchTest::foldedTextFindsMatchesAcrossItsBlocks()
         QCOMPARE(folded.Anywhere(search), !expected.empty());
         if (search.Overlaps())
             continue;
-        std::vector<TTextSearch::Match> found;
-        folded.Each(search, 0, text.size() + 1, [&](const TTextSearch::Match &m) {
-            found.push_back(m);
-            return true;
-        });
-        QVERIFY2(found == expected, qPrintable(query));
+        QVERIFY2(FoldedMatches(folded, search, 0, text.size() + 1) == expected, qPrintable(query));
         if (!expected.empty()) {
             const TTextSearch::Match middle = expected[expected.size() / 2];
             QCOMPARE(folded.Last(search, middle.start + 1, 0), middle);

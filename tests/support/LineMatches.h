@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 inline std::vector<vcl::TTextSearch::Match> LineByLineMatches(const vcl::TTextSearch &search, const QString &text)
@@ -22,4 +23,23 @@ inline std::vector<vcl::TTextSearch::Match> LineByLineMatches(const vcl::TTextSe
         start = end + 1;
     }
     return matches;
+}
+
+// Every match the folded text finds that starts at or after from and before until.
+inline std::vector<vcl::TTextSearch::Match> FoldedMatches(
+    const vcl::TFoldedText &folded, const vcl::TTextSearch &search, qsizetype from, qsizetype until)
+{
+    std::vector<vcl::TTextSearch::Match> matches;
+    folded.Each(search, from, until, [&](const vcl::TTextSearch::Match &m) {
+        matches.push_back(m);
+        return true;
+    });
+    return matches;
+}
+
+// The matches, in order, that start before at.
+inline std::vector<vcl::TTextSearch::Match> StartingBefore(const std::vector<vcl::TTextSearch::Match> &matches, qsizetype at)
+{
+    return {matches.begin(),
+        std::find_if(matches.begin(), matches.end(), [at](const vcl::TTextSearch::Match &m) { return m.start >= at; })};
 }
