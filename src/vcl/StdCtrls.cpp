@@ -336,7 +336,7 @@ public:
                 if (block.userState() == LaidOutMark) {
                     laidOut_.push_back(block);
                     if (block.layout()->cacheEnabled())
-                        LetGo(block, true);
+                        LetGo(block);
                 }
         }
         blocks_ = text->blockCount();
@@ -358,9 +358,13 @@ public:
                 kept.push_back(block);
                 continue;
             }
+            if (block.length() >= longLine) {
+                LetGo(block);
+                continue;
+            }
             if (!nowhere)
                 nowhere.emplace(&pixel);
-            LetGo(block, block.length() >= longLine, &*nowhere);
+            LetGo(block, &*nowhere);
         }
         shaped_ = std::move(kept);
     }
@@ -381,16 +385,17 @@ private:
     // Its lines and its shaped text go; it is laid out again when it is next needed.
     static void Forget(QTextBlock &block)
     {
-        LetGo(block, true);
+        LetGo(block);
         block.setUserState(-1);
     }
-    // With its lines, or only its shaped text: the toolkit lets go of that at the end of a
-    // drawing when the layout keeps no cache, and a drawing clipped to nothing draws nothing.
-    static void LetGo(const QTextBlock &block, bool lines, QPainter *nowhere = nullptr)
+    // With its lines, or, given a painter to draw nowhere with, only its shaped text: the
+    // toolkit lets go of that at the end of a drawing when the layout keeps no cache, and a
+    // drawing clipped to nothing draws nothing.
+    static void LetGo(const QTextBlock &block, QPainter *nowhere = nullptr)
     {
         QTextLayout *layout = block.layout();
         layout->setCacheEnabled(false);
-        if (lines || !nowhere)
+        if (!nowhere)
             layout->setText(QString()); // a line's layout takes its text from the line
         else if (layout->lineCount() > 0)
             layout->draw(nowhere, QPointF(0, 1e6), {}, QRectF(0, 0, 1, 1));
