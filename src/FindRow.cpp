@@ -6,6 +6,7 @@
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -208,11 +209,10 @@ void TFindRow::Select(Match match)
 {
     current_ = match;
     if (match.found()) {
-        viewer_->Reach(match.start);
         QTextCursor cursor(viewer_->document());
         cursor.setPosition(match.start);
         cursor.setPosition(match.start + match.length, QTextCursor::KeepAnchor);
-        viewer_->setTextCursor(cursor); // scrolls it into view
+        viewer_->Reach(cursor); // scrolls it into view
     } else {
         // Nothing is selected that does not match; the viewer stays where it was.
         QTextCursor cursor = viewer_->textCursor();
@@ -274,15 +274,21 @@ void TFindRow::Highlight()
         match.setForeground(Qt::black);
         QTextCharFormat current = match;
         current.setBackground(CurrentColor);
-        for (QTextBlock block = viewer_->FirstVisibleBlock(); block.isValid(); block = block.next()) {
-            const QRectF box = viewer_->BlockRect(block); // lays the line out, if it was not
-            if (box.top() > area.bottom())
+        // Each line's top is the one above's bottom: the viewer finds a line's place by
+        // counting from the screen's first line, once for each line asked about.
+        QAbstractTextDocumentLayout *lines = viewer_->document()->documentLayout();
+        QTextBlock block = viewer_->FirstVisibleBlock();
+        for (qreal next = block.isValid() ? viewer_->BlockRect(block).top() : 0; block.isValid();
+             block = block.next()) {
+            const qreal blockTop = next;
+            if (blockTop > area.bottom())
                 break;
+            next += lines->blockBoundingRect(block).height(); // lays the line out, if it was not
             const QTextLayout *layout = block.layout();
             int first = -1, last = 0;
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
-                const qreal top = box.top() + line.y();
+                const qreal top = blockTop + line.y();
                 if (top + line.height() <= 0)
                     continue;
                 if (top > area.bottom())

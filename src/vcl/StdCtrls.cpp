@@ -300,10 +300,18 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock &block) const override
     {
-        if (Wraps() && block.isValid() && block.layout()->lineCount() == 0)
+        if (Wraps() && block.isValid() && block.layout()->lineCount() == 0) {
+            if (guessing_)
+                return Guess(block);
             const_cast<TMemoLayout *>(this)->LayOut(block);
+        }
         return QPlainTextDocumentLayout::blockBoundingRect(block);
     }
+
+    // While set, a line not laid out is not laid out for its size: it is guessed, as many
+    // lines of the font's height as it last had. For what the caret asks of lines off the
+    // screen, after the box has moved far, to repaint where it was.
+    void SetGuessing(bool guessing) { guessing_ = guessing; }
 
     void documentChanged(int from, int removed, int added) override
     {
@@ -371,6 +379,15 @@ public:
 
 private:
     static constexpr int LaidOutMark = 0x4c61794f;
+
+    QRectF Guess(const QTextBlock &block) const
+    {
+        if (!block.isVisible())
+            return {};
+        const QPaintDevice *area = paintDevice();
+        const qreal width = area ? area->width() : 0;
+        return QRectF(0, 0, width, std::max(1, block.lineCount()) * QFontMetricsF(document()->defaultFont()).lineSpacing());
+    }
 
     // Lines that do not wrap are laid out by the toolkit, which then needs the widest.
     bool Wraps() const { return document()->defaultTextOption().wrapMode() != QTextOption::NoWrap; }
@@ -451,6 +468,7 @@ private:
     int length_ = 1;
     bool wrapped_ = true; // when the look last changed
     bool telling_ = false;
+    bool guessing_ = false;
 };
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent), zoomStep_(NoZoom)
@@ -656,25 +674,33 @@ QRectF TMemo::LineRect(int position) const
     return QRectF(box.left(), box.top() + line.y(), box.width(), line.height());
 }
 
-void TMemo::Reach(int position)
+void TMemo::Reach(const QTextCursor &cursor)
 {
+    const int position = cursor.selectionStart();
     const QTextBlock block = document()->findBlock(position);
     QScrollBar *bar = verticalScrollBar();
-    if (!block.isValid())
+    auto *layout = dynamic_cast<TMemoLayout *>(document()->documentLayout());
+    const int first = block.isValid() ? block.firstLineNumber() : 0;
+    if (!layout || !block.isValid()
+        || (first >= bar->value() - bar->pageStep() && first <= bar->value() + 2 * bar->pageStep())) {
+        setTextCursor(cursor); // the toolkit's own way lays out little
         return;
-    const int first = block.firstLineNumber();
-    if (first >= bar->value() - bar->pageStep() && first <= bar->value() + 2 * bar->pageStep())
-        return; // the toolkit's own way lays out little
-    document()->documentLayout()->blockBoundingRect(block); // lays it out, and only it
+    }
+    layout->blockBoundingRect(block); // lays it out, and only it
     const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
-    if (!line.isValid())
-        return;
-    const int top = first > bar->value() ? BottomLine(block, line) : block.firstLineNumber() + line.lineNumber();
-    // Moved unseen, the box lays out no line between the screen and the one reached.
-    viewport()->setUpdatesEnabled(false);
-    bar->setValue(top);
-    viewport()->setUpdatesEnabled(true);
-    viewport()->update();
+    if (line.isValid()) {
+        const int top = first > bar->value() ? BottomLine(block, line) : first + line.lineNumber();
+        // Moved unseen, the box lays out no line between the screen and the one reached.
+        viewport()->setUpdatesEnabled(false);
+        bar->setValue(top);
+        viewport()->setUpdatesEnabled(true);
+        viewport()->update();
+    }
+    // Where the caret was is now off the screen, as is all but the first screen between it and
+    // the screen: the caret finds its way there through lines it need not lay out.
+    layout->SetGuessing(true);
+    setTextCursor(cursor);
+    layout->SetGuessing(false);
 }
 
 int TMemo::BottomLine(QTextBlock block, QTextLine line) const

@@ -113,10 +113,11 @@ public:
     // the whole line again.
     QRectF LineRect(int position) const;
     void ShowLine(int position);
-    // The same for a line far from the screen, where the caret would lay out every line from
-    // the screen to it first: it comes to the bottom from below and to the top from above, as
-    // the caret brings it; a line near the screen is left to the caret.
-    void Reach(int position);
+    // The caret (and the selection) put where the cursor is, and brought on screen: a line far
+    // from the screen, where the caret would lay out every line from the screen to it first,
+    // comes to the bottom from below and to the top from above, as the caret brings it; a line
+    // near the screen is left to the caret.
+    void Reach(const QTextCursor &cursor);
 
 protected:
     void changeEvent(QEvent *event) override;
