@@ -5,7 +5,8 @@
 //                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,linefind,start]
 // For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
-// BENCH_PROFILE_SCANS=N scans N more times first.
+// BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
+// zoom|find|step|end|row dumps the instructions of its measured part alone (a file ending ".1").
 #include "FindRow.h"
 #include "Startup.h"
 
@@ -35,6 +36,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// Under callgrind the instructions of a case's measured part alone are counted; elsewhere these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS
+#endif
 
 namespace {
 
@@ -211,9 +219,24 @@ double OpenWithBareWidget()
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Counts the paints a widget gets.
+class TPaints : public QObject {
+public:
+    explicit TPaints(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // After a first open: a zoom step, a find of the given text typed at once, the next match
-// (F3), or the end of the text (Ctrl+End), until painted. BENCH_ROW=open has the find row
-// open on the given text before a zoom step or Ctrl+End.
+// (F3), or the end of the text (Ctrl+End), until the screen is settled: the events it caused
+// are handled, and the viewer painted once, by them or, if they did not paint it, then.
+// BENCH_ROW=open has the find row open on the given text before a zoom step or Ctrl+End.
 double ViewerToolWithProgram(const QString &which, const QString &needle)
 {
     auto application = StartProgram();
@@ -234,7 +257,9 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
             Form1->Memo1->viewport()->repaint();
         }
     }
+    TPaints paints(Form1->Memo1->viewport());
     QElapsedTimer timer;
+    CALLGRIND_ZERO_STATS;
     timer.start();
     if (which == QLatin1String("row"))
         row->Open();
@@ -247,9 +272,12 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
     else
         field->setText(needle);
     QCoreApplication::processEvents(); // the highlights follow a zoom or a move
-    Form1->Memo1->viewport()->repaint();
+    if (paints.count == 0)
+        Form1->Memo1->viewport()->repaint();
+    CALLGRIND_DUMP_STATS;
     const double ms = timer.nsecsElapsed() / 1e6;
-    std::fprintf(stderr, "%s\n", qPrintable(row->findChild<QLabel *>(QStringLiteral("FindCount"))->text()));
+    std::fprintf(stderr, "%s, %d paints\n", qPrintable(row->findChild<QLabel *>(QStringLiteral("FindCount"))->text()),
+        paints.count);
     return ms;
 }
 
