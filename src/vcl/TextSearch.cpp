@@ -3,6 +3,7 @@
 #include "vcl/SysUtils.h"
 
 #include <QChar>
+#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -320,22 +321,29 @@ void TFoldedText::IndexPairs()
         pairs_ = {};
         return; // found by scanning all of the text
     }
-    // A block's pairs are marked in a small table first, then copied into the rows at once.
-    std::vector<unsigned char> seen(size_t(codes_) * size_t(codes_));
-    const auto *bytes = reinterpret_cast<const unsigned char *>(bytes_.constData());
+    // A block's pairs are marked in a table first, then copied into the rows at once, which
+    // leaves the table clear for the next. The table is indexed by the two units as they lie
+    // in memory, read as one 16-bit number: the first in its low byte.
+    std::vector<unsigned char> seen(0x10000);
+    const char *bytes = bytes_.constData();
     for (qsizetype block = 0; block < blocks; ++block) {
         const qsizetype begin = block << BlockShift;
         const qsizetype end = std::min(size - 1, (block + 1) << BlockShift);
         if (begin >= end)
             break;
-        std::fill(seen.begin(), seen.end(), 0);
-        for (qsizetype at = begin; at < end; ++at)
-            seen[size_t(bytes[at]) * size_t(codes_) + bytes[at + 1]] = 1;
+        for (qsizetype at = begin; at < end; ++at) {
+            quint16 pair;
+            std::memcpy(&pair, bytes + at, sizeof pair);
+            seen[qFromLittleEndian(pair)] = 1;
+        }
         const quint64 bit = quint64(1) << (block % 64);
         quint64 *word = pairs_.data() + block / 64;
-        for (size_t pair = 0; pair < seen.size(); ++pair, word += rowWords_)
-            if (seen[pair])
-                *word |= bit;
+        for (int first = 0; first < codes_; ++first)
+            for (int second = 0; second < codes_; ++second, word += rowWords_)
+                if (unsigned char &mark = seen[size_t(second) << 8 | size_t(first)]) {
+                    *word |= bit;
+                    mark = 0;
+                }
     }
 }
 
