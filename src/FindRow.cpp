@@ -139,7 +139,7 @@ void TFindRow::Close()
 {
     hide();
     viewer_->ReserveBottom(0);
-    viewer_->setExtraSelections({});
+    viewer_->SetHighlights({});
     viewer_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -311,7 +311,7 @@ void TFindRow::Highlight()
             });
         }
     }
-    viewer_->setExtraSelections(selections);
+    viewer_->SetHighlights(selections);
 }
 
 void TFindRow::HighlightSoon()

@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -26,6 +27,21 @@ bool ShowCentred(vcl::TMemo &memo, const QStringList &text)
     memo.resize(300, 200);
     memo.show();
     return QTest::qWaitForWindowExposed(&memo);
+}
+
+// The toolkit's own box, given the viewer's text and look from the start, on screen.
+bool ShowAsTheToolkit(QPlainTextEdit &fresh, const vcl::TMemo &memo)
+{
+    fresh.setReadOnly(true);
+    fresh.setTextInteractionFlags(memo.textInteractionFlags());
+    fresh.setFont(memo.font());
+    fresh.setLineWrapMode(memo.lineWrapMode());
+    fresh.setWordWrapMode(memo.wordWrapMode());
+    fresh.document()->setDefaultTextOption(memo.document()->defaultTextOption());
+    fresh.setPlainText(memo.toPlainText());
+    fresh.resize(memo.size());
+    fresh.show();
+    return QTest::qWaitForWindowExposed(&fresh);
 }
 
 } // namespace
@@ -53,6 +69,8 @@ private slots:
     void memoKeepsShapedTextOnlyForTheScreen();
     void memoChangedAfterShowingPaintsAsAFreshOne_data();
     void memoChangedAfterShowingPaintsAsAFreshOne();
+    void memoMarksALongLineAsTheToolkitDoes_data();
+    void memoMarksALongLineAsTheToolkitDoes();
 };
 
 void ControlsTest::listBoxShowsABatchAtItsEnd()
@@ -488,16 +506,7 @@ void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne()
     }
 
     QPlainTextEdit fresh;
-    fresh.setReadOnly(true);
-    fresh.setTextInteractionFlags(changed.textInteractionFlags());
-    fresh.setFont(changed.font());
-    fresh.setLineWrapMode(changed.lineWrapMode());
-    fresh.setWordWrapMode(changed.wordWrapMode());
-    fresh.document()->setDefaultTextOption(changed.document()->defaultTextOption());
-    fresh.setPlainText(changed.toPlainText());
-    fresh.resize(changed.size());
-    fresh.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY(ShowAsTheToolkit(fresh, changed));
     for (int top : {148, 390, 0}) {
         const auto showFrom = [top](QPlainTextEdit &memo) {
             const QTextBlock block = memo.document()->findBlockByNumber(std::min(top, memo.document()->blockCount() - 1));
@@ -510,6 +519,99 @@ void ControlsTest::memoChangedAfterShowingPaintsAsAFreshOne()
         const QImage expected = showFrom(fresh);
         QCOMPARE(showFrom(changed), expected);
     }
+}
+
+void ControlsTest::memoMarksALongLineAsTheToolkitDoes_data()
+{
+    QTest::addColumn<QString>("unit");   // the long line is this, many times over
+    QTest::addColumn<QString>("marked"); // every place it is found, overlapping ones too, is marked
+    QTest::addColumn<int>("selected");   // the mark the caret selects, or none
+    QTest::addColumn<bool>("focus");     // and the caret is drawn
+    QTest::addColumn<bool>("zoomed");
+    QTest::newRow("marks") << u"длинное слово "_qs << u"слово"_qs << -1 << false << false;
+    QTest::newRow("one of them selected") << u"длинное слово "_qs << u"слово"_qs << 20 << false << false;
+    QTest::newRow("selected, with the focus and the caret") << u"длинное слово "_qs << u"слово"_qs << 20 << true
+                                                            << false;
+    QTest::newRow("the caret at a mark's start") << u"длинное слово "_qs << u"слово"_qs << -20 << true << false;
+    QTest::newRow("marks reaching past their screen lines") << u"длинное слово "_qs << u"слово длинное"_qs << 7
+                                                             << false << false;
+    QTest::newRow("overlapping marks under the selection") << u"ааааа б "_qs << u"аа"_qs << 41 << false << false;
+    QTest::newRow("zoomed in") << u"длинное слово "_qs << u"слово"_qs << 20 << false << true;
+}
+
+// Marks in a long line, which the viewer draws itself, look as the toolkit's own box draws the
+// same marks as extra selections, under its caret's selection and caret.
+void ControlsTest::memoMarksALongLineAsTheToolkitDoes()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, marked);
+    QFETCH(int, selected);
+    QFETCH(bool, focus);
+    QFETCH(bool, zoomed);
+    QGuiApplication::styleHints()->setCursorFlashTime(0); // a caret that does not blink
+    const QStringList lines{u"первая строка"_qs, unit.repeated(20000 / int(unit.size())), u"последняя строка"_qs};
+    vcl::TMemo memo;
+    memo.setFont(QFont(QStringLiteral("Liberation Mono"), 10));
+    QVERIFY(ShowCentred(memo, lines));
+    if (zoomed)
+        memo.ZoomIn();
+    // The long line from its third screen line on.
+    const QTextBlock block = memo.document()->findBlockByNumber(1);
+    memo.verticalScrollBar()->setValue(block.firstLineNumber() + 2);
+    memo.viewport()->grab();
+
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextCharFormat look;
+    look.setBackground(QColor(0xff, 0xee, 0x80));
+    look.setForeground(Qt::black);
+    const QString text = block.text().left(3000);
+    for (qsizetype at = text.indexOf(marked); at >= 0; at = text.indexOf(marked, at + 1)) {
+        QTextCursor cursor(memo.document());
+        cursor.setPosition(block.position() + int(at));
+        cursor.setPosition(block.position() + int(at + marked.size()), QTextCursor::KeepAnchor);
+        marks.append({cursor, look});
+    }
+    QVERIFY(marks.size() > std::abs(selected));
+    QTextCursor caret = memo.textCursor();
+    if (selected >= 0) {
+        caret = marks[selected].cursor;
+        marks[selected].format.setBackground(QColor(0xff, 0x96, 0x32));
+    } else {
+        caret.setPosition(marks[-selected].cursor.selectionStart());
+    }
+    memo.setTextCursor(caret);
+    memo.SetHighlights(marks);
+    QCOMPARE(memo.Highlights().size(), marks.size());
+
+    QPlainTextEdit fresh;
+    QVERIFY(ShowAsTheToolkit(fresh, memo));
+    QTextCursor same(fresh.document());
+    same.setPosition(caret.anchor());
+    same.setPosition(caret.position(), QTextCursor::KeepAnchor);
+    fresh.setTextCursor(same);
+    fresh.verticalScrollBar()->setValue(memo.verticalScrollBar()->value());
+    QList<QTextEdit::ExtraSelection> freshMarks;
+    for (const QTextEdit::ExtraSelection &mark : std::as_const(marks)) {
+        QTextCursor cursor(fresh.document());
+        cursor.setPosition(mark.cursor.selectionStart());
+        cursor.setPosition(mark.cursor.selectionEnd(), QTextCursor::KeepAnchor);
+        freshMarks.append({cursor, mark.format});
+    }
+    fresh.setExtraSelections(freshMarks);
+
+    const auto shown = [focus](QPlainTextEdit &box) {
+        if (focus) {
+            box.activateWindow();
+            box.setFocus();
+            if (!QTest::qWaitFor([&box] { return box.hasFocus(); }))
+                return QImage();
+        }
+        QCoreApplication::processEvents();
+        return box.viewport()->grab().toImage();
+    };
+    const QImage expected = shown(fresh);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(shown(memo), expected);
 }
 
 QTEST_MAIN(ControlsTest)

@@ -75,7 +75,7 @@ QList<int> MatchesOnScreen(const QString &text)
 QList<int> Highlighted()
 {
     QList<int> starts;
-    for (const QTextEdit::ExtraSelection &highlight : Form1->Memo1->extraSelections())
+    for (const QTextEdit::ExtraSelection &highlight : Form1->Memo1->Highlights())
         starts << highlight.cursor.selectionStart();
     return starts;
 }
@@ -277,7 +277,7 @@ void FindTest::findsAsTheUserTypes()
     QCOMPARE(CountText(), count);
 
     // Every match on screen is highlighted, and nothing else.
-    const QList<QTextEdit::ExtraSelection> highlights = Form1->Memo1->extraSelections();
+    const QList<QTextEdit::ExtraSelection> highlights = Form1->Memo1->Highlights();
     if (selected.isEmpty())
         QVERIFY(highlights.isEmpty());
     else
@@ -377,7 +377,7 @@ void FindTest::anotherWalkthroughIsSearchedAgain()
     QVERIFY(Row()->isVisible());
     QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("Босс"));
     QCOMPARE(CountText(), QStringLiteral("1 из 1"));
-    QCOMPARE(Form1->Memo1->extraSelections().size(), 1);
+    QCOMPARE(Form1->Memo1->Highlights().size(), 1);
     // A text not found in one walkthrough is looked for in the next.
     Open(QStringLiteral("aaaa.txt"));
     QCOMPARE(CountText(), QStringLiteral("Не найдено"));
@@ -681,10 +681,10 @@ void FindTest::closeButtonHidesTheRowAndItsHighlights()
 {
     Open(QStringLiteral("boss.txt"));
     Find(QStringLiteral("босс"));
-    QCOMPARE(Form1->Memo1->extraSelections().size(), 3);
+    QCOMPARE(Form1->Memo1->Highlights().size(), 3);
     Row()->findChild<QToolButton *>(QStringLiteral("FindClose"))->click();
     QVERIFY(Row()->isHidden());
-    QVERIFY(Form1->Memo1->extraSelections().isEmpty());
+    QVERIFY(Form1->Memo1->Highlights().isEmpty());
     QCOMPARE(QApplication::focusWidget(), Form1->Memo1);
     // F3 brings it back with its text, found again from where the viewer is.
     Press(QStringLiteral("F3"));

@@ -623,7 +623,121 @@ void TMemo::AddZoomKeys()
 void TMemo::paintEvent(QPaintEvent *event)
 {
     QPlainTextEdit::paintEvent(event);
+    if (!drawn_.empty())
+        PaintHighlights(event->rect());
     KeepShownShaped();
+}
+
+bool TMemo::WithinAScreenLine(const QTextCursor &cursor) const
+{
+    const QTextBlock block = document()->findBlock(cursor.selectionStart());
+    if (!block.isValid() || block.length() < LongLine || block.layout()->lineCount() == 0)
+        return false;
+    const int start = cursor.selectionStart() - block.position(), end = cursor.selectionEnd() - block.position();
+    const QTextLine line = block.layout()->lineForTextPosition(start);
+    // Ending before the screen line's end, where the toolkit would mark the line's end too.
+    return line.isValid() && start < end && end < line.textStart() + line.textLength();
+}
+
+void TMemo::SetHighlights(const QList<QTextEdit::ExtraSelection> &highlights)
+{
+    QList<QTextEdit::ExtraSelection> toolkit;
+    std::vector<QTextEdit::ExtraSelection> drawn;
+    for (const QTextEdit::ExtraSelection &highlight : highlights) {
+        if (WithinAScreenLine(highlight.cursor))
+            drawn.push_back(highlight);
+        else
+            toolkit.append(highlight);
+    }
+    const auto before = [](const QTextEdit::ExtraSelection &a, const QTextEdit::ExtraSelection &b) {
+        return a.cursor.selectionStart() < b.cursor.selectionStart();
+    };
+    std::stable_sort(drawn.begin(), drawn.end(), before);
+    const auto same = [](const QTextEdit::ExtraSelection &a, const QTextEdit::ExtraSelection &b) {
+        return a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() == b.cursor.selectionEnd()
+            && a.format == b.format;
+    };
+    if (!std::equal(drawn.begin(), drawn.end(), drawn_.begin(), drawn_.end(), same))
+        viewport()->update();
+    drawn_ = std::move(drawn);
+    highlights_ = highlights;
+    setExtraSelections(toolkit);
+}
+
+void TMemo::PaintHighlights(QRect area)
+{
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    painter.setBrushOrigin(offset);
+    // Clipped as the toolkit clips the text, which keeps the right margin clean.
+    const int right = int(offset.x() + std::max(qreal(viewport()->width()), document()->documentLayout()->documentSize().width())
+        - document()->documentMargin() + cursorWidth());
+    area.setRight(std::min(area.right(), right));
+    painter.setClipRect(area);
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    const QTextCursor caret = textCursor();
+    const bool selected = caret.hasSelection() && !context.selections.isEmpty();
+    const bool caretDrawn = textInteractionFlags() & (Qt::TextSelectableByKeyboard | Qt::TextEditable);
+    const QPen pen = painter.pen();
+    QRegion painted;
+    // A mark, in what it covers of a screen line: its background, and its text in its colour.
+    const auto mark = [&](const QTextLine &line, int start, int end, const QTextCharFormat &format) {
+        const qreal left = line.cursorToX(start), width = line.cursorToX(end) - left;
+        const QRect box = QRectF(offset.x() + left, offset.y() + line.y(), width, line.height()).toAlignedRect();
+        if (width <= 0 || !box.intersects(area))
+            return false;
+        painted += box & area;
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+        painter.fillRect(box, format.background());
+        painter.setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : pen);
+        line.draw(&painter, offset);
+        painter.restore();
+        return true;
+    };
+    const int viewportHeight = viewport()->height();
+    auto next = drawn_.begin();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && next != drawn_.end(); block = block.next()) {
+        const QRectF box = blockBoundingRect(block).translated(offset);
+        const int at = block.position();
+        const auto first = std::lower_bound(next, drawn_.end(), at, [](const QTextEdit::ExtraSelection &h, int position) {
+            return h.cursor.selectionStart() < position;
+        });
+        next = std::lower_bound(first, drawn_.end(), at + block.length(),
+            [](const QTextEdit::ExtraSelection &h, int position) { return h.cursor.selectionStart() < position; });
+        if (block.isVisible() && first != next && box.bottom() >= area.top() && box.top() <= area.bottom()) {
+            const QTextLayout *layout = block.layout();
+            bool marked = false;
+            for (auto h = first; h != next; ++h) {
+                const int start = h->cursor.selectionStart() - at, end = h->cursor.selectionEnd() - at;
+                // Laid out anew since it was set, a mark may now reach past its screen line.
+                for (QTextLine line = layout->lineForTextPosition(start); line.isValid() && line.textStart() < end;
+                     line = layout->lineAt(line.lineNumber() + 1)) {
+                    marked |= mark(line, std::max(start, line.textStart()),
+                        std::min(end, line.textStart() + line.textLength()), h->format);
+                }
+            }
+            if (marked && selected && caret.selectionEnd() > at && caret.selectionStart() < at + block.length()) {
+                // The caret's selection is drawn over the marks.
+                const int start = std::max(caret.selectionStart() - at, 0);
+                const int end = std::min(caret.selectionEnd() - at, block.length() - 1);
+                for (QTextLine line = layout->lineForTextPosition(start); line.isValid() && line.textStart() < end;
+                     line = layout->lineAt(line.lineNumber() + 1))
+                    mark(line, std::max(start, line.textStart()), std::min(end, line.textStart() + line.textLength()),
+                        context.selections.last().format);
+            }
+            if (marked && caretDrawn && context.cursorPosition >= at && context.cursorPosition < at + block.length()) {
+                // The caret inverts what is under it: drawn again only where a mark now covers it.
+                painter.save();
+                painter.setClipRegion(painted, Qt::IntersectClip);
+                layout->drawCursor(&painter, offset, context.cursorPosition - at, cursorWidth());
+                painter.restore();
+            }
+        }
+        offset.ry() += box.height();
+        if (offset.y() > viewportHeight)
+            break;
+    }
 }
 
 void TMemo::KeepShownShaped()

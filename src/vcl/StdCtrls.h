@@ -119,6 +119,14 @@ public:
     // near the screen is left to the caret.
     void Reach(const QTextCursor &cursor);
 
+    // Marks over the text, drawn as the toolkit draws extra selections, after them the caret's
+    // selection and then the caret. The toolkit draws every screen line of a line of text once
+    // for each mark in it, so a screen of a long line marked in each of its screen lines costs
+    // the square of its lines: in a line of at least LongLine characters the box draws each
+    // mark that lies within one screen line itself, over the text drawn without it.
+    void SetHighlights(const QList<QTextEdit::ExtraSelection> &highlights);
+    const QList<QTextEdit::ExtraSelection> &Highlights() const { return highlights_; }
+
 protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -129,6 +137,8 @@ private:
     void ZoomTo(int step);
     int BottomLine(QTextBlock block, QTextLine line) const; // the scroll that shows it at the bottom
     void KeepShownShaped();
+    void PaintHighlights(QRect area);
+    bool WithinAScreenLine(const QTextCursor &cursor) const;
 
     // A line at least this long lets go of its lines, not only of its shaped text, when it
     // leaves the screen: a megabyte's lines are worth laying out again.
@@ -139,6 +149,8 @@ private:
     std::optional<QFont> layoutFont_;                 // as the layout set it, kept at the first zoom
     int wheelTurned_ = 0;                             // eighths of a degree not yet zoomed by
     std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
+    QList<QTextEdit::ExtraSelection> highlights_;
+    std::vector<QTextEdit::ExtraSelection> drawn_; // those drawn by the box, in the text's order
 };
 
 // A picture drawn from a vector image at the screen's resolution, stretched to the box. A
