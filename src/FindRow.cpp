@@ -89,7 +89,12 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     connect(previous, &QPushButton::clicked, this, &TFindRow::Previous);
     connect(close_, &QToolButton::clicked, this, &TFindRow::Close);
     connect(viewer_, &QPlainTextEdit::textChanged, this, &TFindRow::TextReplaced);
-    connect(viewer_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TFindRow::Highlight);
+    // However the viewer scrolls: its own keys move its scroll bar without a word to the bar's
+    // listeners, but every scroll asks for the screen to be painted moved.
+    connect(viewer_, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int moved) {
+        if (moved != 0)
+            Highlight();
+    });
     field_->installEventFilter(this);  // Enter and Esc belong to the row there
     viewer_->installEventFilter(this); // the row follows the viewer's size
 
@@ -281,7 +286,7 @@ void TFindRow::Highlight()
         for (qreal next = block.isValid() ? viewer_->BlockRect(block).top() : 0; block.isValid();
              block = block.next()) {
             const qreal blockTop = next;
-            if (blockTop > area.bottom())
+            if (blockTop >= area.height()) // a line from within the last row of pixels shows in it
                 break;
             next += lines->blockBoundingRect(block).height(); // lays the line out, if it was not
             const QTextLayout *layout = block.layout();
@@ -291,7 +296,7 @@ void TFindRow::Highlight()
                 const qreal top = blockTop + line.y();
                 if (top + line.height() <= 0)
                     continue;
-                if (top > area.bottom())
+                if (top >= area.height())
                     break;
                 if (first < 0)
                     first = line.textStart();

@@ -53,10 +53,11 @@ const QByteArray Tree = "files/|files/RPG/|files/RPG/boss.txt=" + Boss
 
 const int AllWalkthroughs = 10; // in Tree
 
-// The positions of the matches of text on screen: those whose first character shows.
-QList<int> MatchesOnScreen(const QString &text)
+// The positions of the matches of text on screen: those whose first character shows, in the
+// text area grown by edge pixels (a caret's rectangle, which tells, is rounded to whole pixels).
+QList<int> MatchesOnScreen(const QString &text, int edge)
 {
-    const QRect area = Form1->Memo1->viewport()->rect();
+    const QRect area = Form1->Memo1->viewport()->rect().adjusted(0, -edge, 0, edge);
     QList<int> found;
     const vcl::TTextSearch search(text);
     QTextDocument *document = Form1->Memo1->document();
@@ -466,13 +467,21 @@ void FindTest::everyMatchOnScreenIsHighlightedAfterZoomAndScroll()
     Find(QStringLiteral("е"));
     const auto check = [](const char *when) {
         QTest::qWait(100); // the viewer paints, then the highlights follow
-        const QList<int> expected = MatchesOnScreen(QStringLiteral("е"));
-        QVERIFY2(!expected.isEmpty(), when);
+        // Every match on screen, and none off it; a line within a pixel of the screen's edge
+        // may be either.
+        const QList<int> inside = MatchesOnScreen(QStringLiteral("е"), -1);
+        const QList<int> near = MatchesOnScreen(QStringLiteral("е"), 1);
+        QVERIFY2(!inside.isEmpty(), when);
         QList<int> shown = Highlighted();
         std::sort(shown.begin(), shown.end());
-        QVERIFY2(shown == expected,
-            qPrintable(
-                QStringLiteral("%1: %2 highlighted, %3 on screen").arg(when).arg(shown.size()).arg(expected.size())));
+        const bool all = std::includes(shown.begin(), shown.end(), inside.begin(), inside.end());
+        const bool only = std::includes(near.begin(), near.end(), shown.begin(), shown.end());
+        QVERIFY2(all && only,
+            qPrintable(QStringLiteral("%1: %2 highlighted, %3 to %4 on screen")
+                           .arg(when)
+                           .arg(shown.size())
+                           .arg(inside.size())
+                           .arg(near.size())));
     };
     check("at first");
     for (int step = 0; step < 5; ++step)
@@ -484,6 +493,15 @@ void FindTest::everyMatchOnScreenIsHighlightedAfterZoomAndScroll()
     check("scrolled");
     Press(QStringLiteral("Ctrl+0"));
     check("zoomed back");
+    // The viewer's own keys scroll it without telling its scroll bar's listeners.
+    Form1->Memo1->setFocus();
+    QVERIFY(QTest::qWaitFor([] { return Form1->Memo1->hasFocus(); }));
+    for (const char *keys : {"PgDown", "PgDown", "Ctrl+End", "PgUp", "Ctrl+Home"}) {
+        const int top = Form1->Memo1->verticalScrollBar()->value();
+        Press(QString::fromLatin1(keys));
+        QVERIFY2(Form1->Memo1->verticalScrollBar()->value() != top, keys);
+        check(keys);
+    }
 }
 
 void FindTest::rowKeepsItsGeometryAsTheCountChanges_data()
