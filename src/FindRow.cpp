@@ -268,7 +268,7 @@ void TFindRow::Count()
 
 void TFindRow::Highlight()
 {
-    QList<QTextEdit::ExtraSelection> selections;
+    std::vector<vcl::TMemo::Mark> selections;
     if (!isHidden() && !search_.IsEmpty()) {
         // Only what is on screen, line by line as the viewer lays the text out: the part of a
         // long line that shows, and a match that begins above the screen and reaches into it.
@@ -308,15 +308,12 @@ void TFindRow::Highlight()
             EachMatch(search_, block, at, at + first - reach, at + last, [&](int start, int length) {
                 if (start + length <= at + first)
                     return true;
-                QTextCursor cursor(viewer_->document());
-                cursor.setPosition(start);
-                cursor.setPosition(start + length, QTextCursor::KeepAnchor);
-                selections.append({cursor, start == current_.start ? current : match});
+                selections.push_back({start, length, start == current_.start ? current : match});
                 return true;
             });
         }
     }
-    viewer_->SetHighlights(selections);
+    viewer_->SetHighlights(std::move(selections));
 }
 
 void TFindRow::HighlightSoon()

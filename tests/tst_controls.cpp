@@ -560,24 +560,20 @@ void ControlsTest::memoMarksALongLineAsTheToolkitDoes()
     memo.verticalScrollBar()->setValue(block.firstLineNumber() + 2);
     memo.viewport()->grab();
 
-    QList<QTextEdit::ExtraSelection> marks;
+    std::vector<vcl::TMemo::Mark> marks;
     QTextCharFormat look;
     look.setBackground(QColor(0xff, 0xee, 0x80));
     look.setForeground(Qt::black);
     const QString text = block.text().left(3000);
-    for (qsizetype at = text.indexOf(marked); at >= 0; at = text.indexOf(marked, at + 1)) {
-        QTextCursor cursor(memo.document());
-        cursor.setPosition(block.position() + int(at));
-        cursor.setPosition(block.position() + int(at + marked.size()), QTextCursor::KeepAnchor);
-        marks.append({cursor, look});
-    }
-    QVERIFY(marks.size() > std::abs(selected));
+    for (qsizetype at = text.indexOf(marked); at >= 0; at = text.indexOf(marked, at + 1))
+        marks.push_back({block.position() + int(at), int(marked.size()), look});
+    QVERIFY(qsizetype(marks.size()) > std::abs(selected));
     QTextCursor caret = memo.textCursor();
+    const vcl::TMemo::Mark &chosen = marks[size_t(std::abs(selected))];
+    caret.setPosition(chosen.start);
     if (selected >= 0) {
-        caret = marks[selected].cursor;
-        marks[selected].format.setBackground(QColor(0xff, 0x96, 0x32));
-    } else {
-        caret.setPosition(marks[-selected].cursor.selectionStart());
+        caret.setPosition(chosen.start + chosen.length, QTextCursor::KeepAnchor);
+        marks[size_t(selected)].format.setBackground(QColor(0xff, 0x96, 0x32));
     }
     memo.setTextCursor(caret);
     memo.SetHighlights(marks);
@@ -591,10 +587,10 @@ void ControlsTest::memoMarksALongLineAsTheToolkitDoes()
     fresh.setTextCursor(same);
     fresh.verticalScrollBar()->setValue(memo.verticalScrollBar()->value());
     QList<QTextEdit::ExtraSelection> freshMarks;
-    for (const QTextEdit::ExtraSelection &mark : std::as_const(marks)) {
+    for (const vcl::TMemo::Mark &mark : std::as_const(marks)) {
         QTextCursor cursor(fresh.document());
-        cursor.setPosition(mark.cursor.selectionStart());
-        cursor.setPosition(mark.cursor.selectionEnd(), QTextCursor::KeepAnchor);
+        cursor.setPosition(mark.start);
+        cursor.setPosition(mark.start + mark.length, QTextCursor::KeepAnchor);
         freshMarks.append({cursor, mark.format});
     }
     fresh.setExtraSelections(freshMarks);

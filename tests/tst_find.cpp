@@ -76,8 +76,8 @@ QList<int> MatchesOnScreen(const QString &text, int edge)
 QList<int> Highlighted()
 {
     QList<int> starts;
-    for (const QTextEdit::ExtraSelection &highlight : Form1->Memo1->Highlights())
-        starts << highlight.cursor.selectionStart();
+    for (const vcl::TMemo::Mark &highlight : Form1->Memo1->Highlights())
+        starts << highlight.start;
     return starts;
 }
 
@@ -278,14 +278,13 @@ void FindTest::findsAsTheUserTypes()
     QCOMPARE(CountText(), count);
 
     // Every match on screen is highlighted, and nothing else.
-    const QList<QTextEdit::ExtraSelection> highlights = Form1->Memo1->Highlights();
-    if (selected.isEmpty())
-        QVERIFY(highlights.isEmpty());
-    else
-        QVERIFY(!highlights.isEmpty());
+    const std::vector<vcl::TMemo::Mark> highlights = Form1->Memo1->Highlights();
+    QCOMPARE(highlights.empty(), selected.isEmpty());
     const vcl::TTextSearch search(text);
-    for (const QTextEdit::ExtraSelection &highlight : highlights)
-        QVERIFY2(search.Matches(highlight.cursor.selectedText()), qPrintable(highlight.cursor.selectedText()));
+    for (const vcl::TMemo::Mark &highlight : highlights) {
+        const QString marked = Form1->Memo1->toPlainText().mid(highlight.start, highlight.length);
+        QVERIFY2(search.Matches(marked), qPrintable(marked));
+    }
     if (count.endsWith(QLatin1String("из 3")))
         QCOMPARE(highlights.size(), 3);
     QVERIFY(highlights.size() <= TFindRow::MatchLimit);
@@ -702,7 +701,7 @@ void FindTest::closeButtonHidesTheRowAndItsHighlights()
     QCOMPARE(Form1->Memo1->Highlights().size(), 3);
     Row()->findChild<QToolButton *>(QStringLiteral("FindClose"))->click();
     QVERIFY(Row()->isHidden());
-    QVERIFY(Form1->Memo1->Highlights().isEmpty());
+    QVERIFY(Form1->Memo1->Highlights().empty());
     QCOMPARE(QApplication::focusWidget(), Form1->Memo1);
     // F3 brings it back with its text, found again from where the viewer is.
     Press(QStringLiteral("F3"));

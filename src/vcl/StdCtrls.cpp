@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -628,39 +629,62 @@ void TMemo::paintEvent(QPaintEvent *event)
     KeepShownShaped();
 }
 
-bool TMemo::WithinAScreenLine(const QTextCursor &cursor) const
+namespace {
+
+// The screen line that holds a position of a line laid out; the toolkit's own way looks through
+// the lines from the first, which in a long line costs its length for each position asked.
+QTextLine LineHolding(const QTextLayout *layout, int position)
 {
-    const QTextBlock block = document()->findBlock(cursor.selectionStart());
+    int low = 0, high = layout->lineCount() - 1;
+    if (high < 0)
+        return {};
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (layout->lineAt(middle).textStart() <= position)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return layout->lineAt(low);
+}
+
+} // namespace
+
+bool TMemo::WithinAScreenLine(const Mark &mark) const
+{
+    const QTextBlock block = document()->findBlock(mark.start);
     if (!block.isValid() || block.length() < LongLine || block.layout()->lineCount() == 0)
         return false;
-    const int start = cursor.selectionStart() - block.position(), end = cursor.selectionEnd() - block.position();
-    const QTextLine line = block.layout()->lineForTextPosition(start);
+    const int start = mark.start - block.position(), end = start + mark.length;
+    const QTextLine line = LineHolding(block.layout(), start);
     // Ending before the screen line's end, where the toolkit would mark the line's end too.
     return line.isValid() && start < end && end < line.textStart() + line.textLength();
 }
 
-void TMemo::SetHighlights(const QList<QTextEdit::ExtraSelection> &highlights)
+void TMemo::SetHighlights(std::vector<Mark> marks)
 {
+    // The toolkit's marks need a cursor each, which finds its place on screen as it is set: in
+    // a long line, a look through its lines.
     QList<QTextEdit::ExtraSelection> toolkit;
-    std::vector<QTextEdit::ExtraSelection> drawn;
-    for (const QTextEdit::ExtraSelection &highlight : highlights) {
-        if (WithinAScreenLine(highlight.cursor))
-            drawn.push_back(highlight);
-        else
-            toolkit.append(highlight);
+    std::vector<Mark> drawn;
+    for (const Mark &mark : marks) {
+        if (WithinAScreenLine(mark)) {
+            drawn.push_back(mark);
+            continue;
+        }
+        QTextCursor cursor(document());
+        cursor.setPosition(mark.start);
+        cursor.setPosition(mark.start + mark.length, QTextCursor::KeepAnchor);
+        toolkit.append({cursor, mark.format});
     }
-    const auto before = [](const QTextEdit::ExtraSelection &a, const QTextEdit::ExtraSelection &b) {
-        return a.cursor.selectionStart() < b.cursor.selectionStart();
-    };
-    std::stable_sort(drawn.begin(), drawn.end(), before);
-    const auto same = [](const QTextEdit::ExtraSelection &a, const QTextEdit::ExtraSelection &b) {
-        return a.cursor.selectionStart() == b.cursor.selectionStart() && a.cursor.selectionEnd() == b.cursor.selectionEnd()
-            && a.format == b.format;
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Mark &a, const Mark &b) { return a.start < b.start; });
+    const auto same = [](const Mark &a, const Mark &b) {
+        return a.start == b.start && a.length == b.length && a.format == b.format;
     };
     if (!std::equal(drawn.begin(), drawn.end(), drawn_.begin(), drawn_.end(), same))
         viewport()->update();
     drawn_ = std::move(drawn);
-    highlights_ = highlights;
+    highlights_ = std::move(marks);
     setExtraSelections(toolkit);
 }
 
@@ -691,7 +715,10 @@ void TMemo::PaintHighlights(QRect area)
         painter.setClipRect(box, Qt::IntersectClip);
         painter.fillRect(box, format.background());
         painter.setPen(format.hasProperty(QTextFormat::ForegroundBrush) ? QPen(format.foreground(), 0) : pen);
-        line.draw(&painter, offset);
+        // Its own letters and their neighbours, which may reach into it: not the whole line.
+        const int from = std::max(start - 1, line.textStart());
+        for (const QGlyphRun &run : line.glyphRuns(from, std::min(end + 1, line.textStart() + line.textLength()) - from))
+            painter.drawGlyphRun(offset, run);
         painter.restore();
         return true;
     };
@@ -700,18 +727,16 @@ void TMemo::PaintHighlights(QRect area)
     for (QTextBlock block = firstVisibleBlock(); block.isValid() && next != drawn_.end(); block = block.next()) {
         const QRectF box = blockBoundingRect(block).translated(offset);
         const int at = block.position();
-        const auto first = std::lower_bound(next, drawn_.end(), at, [](const QTextEdit::ExtraSelection &h, int position) {
-            return h.cursor.selectionStart() < position;
-        });
-        next = std::lower_bound(first, drawn_.end(), at + block.length(),
-            [](const QTextEdit::ExtraSelection &h, int position) { return h.cursor.selectionStart() < position; });
+        const auto before = [](const Mark &mark, int position) { return mark.start < position; };
+        const auto first = std::lower_bound(next, drawn_.end(), at, before);
+        next = std::lower_bound(first, drawn_.end(), at + block.length(), before);
         if (block.isVisible() && first != next && box.bottom() >= area.top() && box.top() <= area.bottom()) {
             const QTextLayout *layout = block.layout();
             bool marked = false;
             for (auto h = first; h != next; ++h) {
-                const int start = h->cursor.selectionStart() - at, end = h->cursor.selectionEnd() - at;
+                const int start = h->start - at, end = start + h->length;
                 // Laid out anew since it was set, a mark may now reach past its screen line.
-                for (QTextLine line = layout->lineForTextPosition(start); line.isValid() && line.textStart() < end;
+                for (QTextLine line = LineHolding(layout, start); line.isValid() && line.textStart() < end;
                      line = layout->lineAt(line.lineNumber() + 1)) {
                     marked |= mark(line, std::max(start, line.textStart()),
                         std::min(end, line.textStart() + line.textLength()), h->format);
@@ -721,7 +746,7 @@ void TMemo::PaintHighlights(QRect area)
                 // The caret's selection is drawn over the marks.
                 const int start = std::max(caret.selectionStart() - at, 0);
                 const int end = std::min(caret.selectionEnd() - at, block.length() - 1);
-                for (QTextLine line = layout->lineForTextPosition(start); line.isValid() && line.textStart() < end;
+                for (QTextLine line = LineHolding(layout, start); line.isValid() && line.textStart() < end;
                      line = layout->lineAt(line.lineNumber() + 1))
                     mark(line, std::max(start, line.textStart()), std::min(end, line.textStart() + line.textLength()),
                         context.selections.last().format);

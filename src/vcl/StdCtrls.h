@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -124,8 +125,13 @@ public:
     // for each mark in it, so a screen of a long line marked in each of its screen lines costs
     // the square of its lines: in a line of at least LongLine characters the box draws each
     // mark that lies within one screen line itself, over the text drawn without it.
-    void SetHighlights(const QList<QTextEdit::ExtraSelection> &highlights);
-    const QList<QTextEdit::ExtraSelection> &Highlights() const { return highlights_; }
+    struct Mark {
+        int start = 0; // in the text, as a cursor's position
+        int length = 0;
+        QTextCharFormat format;
+    };
+    void SetHighlights(std::vector<Mark> marks);
+    const std::vector<Mark> &Highlights() const { return highlights_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -138,7 +144,7 @@ private:
     int BottomLine(QTextBlock block, QTextLine line) const; // the scroll that shows it at the bottom
     void KeepShownShaped();
     void PaintHighlights(QRect area);
-    bool WithinAScreenLine(const QTextCursor &cursor) const;
+    bool WithinAScreenLine(const Mark &mark) const;
 
     // A line at least this long lets go of its lines, not only of its shaped text, when it
     // leaves the screen: a megabyte's lines are worth laying out again.
@@ -149,8 +155,8 @@ private:
     std::optional<QFont> layoutFont_;                 // as the layout set it, kept at the first zoom
     int wheelTurned_ = 0;                             // eighths of a degree not yet zoomed by
     std::optional<QTextOption::WrapMode> layoutWrap_; // as the layout set it
-    QList<QTextEdit::ExtraSelection> highlights_;
-    std::vector<QTextEdit::ExtraSelection> drawn_; // those drawn by the box, in the text's order
+    std::vector<Mark> highlights_;
+    std::vector<Mark> drawn_; // those drawn by the box, in the text's order
 };
 
 // A picture drawn from a vector image at the screen's resolution, stretched to the box. A
