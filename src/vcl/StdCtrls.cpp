@@ -722,6 +722,15 @@ void TMemo::PaintHighlights(QRect area)
         painter.restore();
         return true;
     };
+    // The same for a range of a line of text, over each screen line it reaches into.
+    const auto markRange = [&](const QTextLayout *layout, int start, int end, const QTextCharFormat &format) {
+        bool marked = false;
+        for (QTextLine line = LineHolding(layout, start); line.isValid() && line.textStart() < end;
+             line = layout->lineAt(line.lineNumber() + 1))
+            marked |= mark(line, std::max(start, line.textStart()), std::min(end, line.textStart() + line.textLength()),
+                format);
+        return marked;
+    };
     const int viewportHeight = viewport()->height();
     auto next = drawn_.begin();
     for (QTextBlock block = firstVisibleBlock(); block.isValid() && next != drawn_.end(); block = block.next()) {
@@ -733,23 +742,13 @@ void TMemo::PaintHighlights(QRect area)
         if (block.isVisible() && first != next && box.bottom() >= area.top() && box.top() <= area.bottom()) {
             const QTextLayout *layout = block.layout();
             bool marked = false;
-            for (auto h = first; h != next; ++h) {
-                const int start = h->start - at, end = start + h->length;
-                // Laid out anew since it was set, a mark may now reach past its screen line.
-                for (QTextLine line = LineHolding(layout, start); line.isValid() && line.textStart() < end;
-                     line = layout->lineAt(line.lineNumber() + 1)) {
-                    marked |= mark(line, std::max(start, line.textStart()),
-                        std::min(end, line.textStart() + line.textLength()), h->format);
-                }
-            }
+            // Laid out anew since it was set, a mark may now reach past its screen line.
+            for (auto h = first; h != next; ++h)
+                marked |= markRange(layout, h->start - at, h->start - at + h->length, h->format);
             if (marked && selected && caret.selectionEnd() > at && caret.selectionStart() < at + block.length()) {
                 // The caret's selection is drawn over the marks.
-                const int start = std::max(caret.selectionStart() - at, 0);
-                const int end = std::min(caret.selectionEnd() - at, block.length() - 1);
-                for (QTextLine line = LineHolding(layout, start); line.isValid() && line.textStart() < end;
-                     line = layout->lineAt(line.lineNumber() + 1))
-                    mark(line, std::max(start, line.textStart()), std::min(end, line.textStart() + line.textLength()),
-                        context.selections.last().format);
+                markRange(layout, std::max(caret.selectionStart() - at, 0),
+                    std::min(caret.selectionEnd() - at, block.length() - 1), context.selections.last().format);
             }
             if (marked && caretDrawn && context.cursorPosition >= at && context.cursorPosition < at + block.length()) {
                 // The caret inverts what is under it: drawn again only where a mark now covers it.
