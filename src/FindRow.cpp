@@ -4,19 +4,14 @@
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -27,16 +22,6 @@ namespace {
 
 const QColor MatchColor(0xff, 0xee, 0x80);
 const QColor CurrentColor(0xff, 0x96, 0x32);
-
-// Runs found(start, length) for each match that starts in the line's part [from, to), positions
-// in the document, until it returns false. at is the block's position, which the callers count
-// along (finding it costs a search of the document).
-template <class Found>
-bool EachMatch(const vcl::TTextSearch &search, const QTextBlock &block, int at, int from, int to, Found &&found)
-{
-    return search.Each(block.text(), std::max(from - at, 0), std::max(to - at, 0),
-        [&](const vcl::TTextSearch::Match &match) { return found(at + int(match.start), int(match.length)); });
-}
 
 } // namespace
 
@@ -65,14 +50,14 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     for (const QString &longest : {QStringLiteral("%1 из %1+").arg(MatchLimit), QStringLiteral("Не найдено")})
         widest = std::max(widest, count_->fontMetrics().horizontalAdvance(longest));
     count_->setFixedWidth(widest + 2);
-    close_ = new QToolButton(this);
-    close_->setObjectName(QStringLiteral("FindClose"));
-    close_->setAutoRaise(true);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("FindClose"));
+    close->setAutoRaise(true);
     // Its own picture, whatever icon theme the desktop has, and as tall as the field.
-    close_->setIcon(vcl::SvgIcon(QStringLiteral(":/close.svg")));
-    close_->setFixedSize(field_->sizeHint().height(), field_->sizeHint().height());
-    close_->setAccessibleName(QStringLiteral("Закрыть поиск"));
-    close_->setToolTip(close_->accessibleName());
+    close->setIcon(vcl::SvgIcon(QStringLiteral(":/close.svg")));
+    close->setFixedSize(field_->sizeHint().height(), field_->sizeHint().height());
+    close->setAccessibleName(QStringLiteral("Закрыть поиск"));
+    close->setToolTip(close->accessibleName());
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 2, 2);
@@ -82,19 +67,14 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     layout->addWidget(next);
     layout->addWidget(previous);
     layout->addWidget(count_);
-    layout->addWidget(close_);
+    layout->addWidget(close);
 
     connect(field_, &QLineEdit::textChanged, this, &TFindRow::TextEdited);
     connect(next, &QPushButton::clicked, this, &TFindRow::Next);
     connect(previous, &QPushButton::clicked, this, &TFindRow::Previous);
-    connect(close_, &QToolButton::clicked, this, &TFindRow::Close);
-    connect(viewer_, &QPlainTextEdit::textChanged, this, &TFindRow::TextReplaced);
-    // However the viewer scrolls: its own keys move its scroll bar without a word to the bar's
-    // listeners, but every scroll asks for the screen to be painted moved.
-    connect(viewer_, &QPlainTextEdit::updateRequest, this, [this](const QRect &, int moved) {
-        if (moved != 0)
-            Highlight();
-    });
+    connect(close, &QToolButton::clicked, this, &TFindRow::Close);
+    connect(viewer_, &vcl::TMemo::TextChanged, this, &TFindRow::TextReplaced);
+    connect(viewer_, &vcl::TMemo::ShownChanged, this, &TFindRow::Highlight);
     field_->installEventFilter(this);  // Enter and Esc belong to the row there
     viewer_->installEventFilter(this); // the row follows the viewer's size
 
@@ -107,24 +87,24 @@ TFindRow::TFindRow(vcl::TMemo *viewer) : QWidget(viewer), viewer_(viewer)
     hide();
 }
 
+vcl::TFinder TFindRow::Finder() const
+{
+    return vcl::TFinder(viewer_->Text(), search_);
+}
+
+qsizetype TFindRow::End() const
+{
+    return viewer_->Text().Size() + 1;
+}
+
 void TFindRow::FoldText()
 {
-    if (foldTried_)
-        return;
-    foldTried_ = true;
-    // A byte a unit; where the memory left cannot hold it, the row finds line by line.
-    const QTextDocument *document = viewer_->document();
-    if (!vcl::MemoryAvailable(qint64(document->characterCount()) + (qint64(8) << 20)))
-        return;
     // A megabyte takes some milliseconds; a hundred, a moment.
+    const vcl::TText &text = viewer_->Text();
     std::optional<vcl::TBusyCursor> busy;
-    if (document->characterCount() > (1 << 20))
+    if (text.Size() > (1 << 20) && !text.Folded())
         busy.emplace();
-    folded_.Begin(document->characterCount());
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        if (!folded_.AddLine(block.text()))
-            return;
-    folded_.End();
+    text.Fold();
 }
 
 void TFindRow::Open()
@@ -134,7 +114,7 @@ void TFindRow::Open()
         show();
         Place();
         viewer_->ReserveBottom(height());
-        FindFrom(viewer_->textCursor().selectionStart());
+        FindFrom(viewer_->SelectionStart());
     }
     field_->setFocus(Qt::ShortcutFocusReason);
     field_->selectAll();
@@ -152,18 +132,18 @@ void TFindRow::Next()
 {
     if (search_.IsEmpty())
         return;
-    const int from = viewer_->textCursor().selectionEnd();
-    const Match match = FirstFrom(from, viewer_->document()->characterCount());
-    Select(match.found() ? match : FirstFrom(0, from));
+    const qsizetype from = viewer_->SelectionEnd();
+    const vcl::TTextSearch::Match match = Finder().First(from, End());
+    Select(match.Found() ? match : Finder().First(0, from));
 }
 
 void TFindRow::Previous()
 {
     if (search_.IsEmpty())
         return;
-    const int from = viewer_->textCursor().selectionStart();
-    const Match match = LastBefore(from, 0);
-    Select(match.found() ? match : LastBefore(viewer_->document()->characterCount(), from));
+    const qsizetype from = viewer_->SelectionStart();
+    const vcl::TTextSearch::Match match = Finder().Last(from, 0);
+    Select(match.Found() ? match : Finder().Last(End(), from));
 }
 
 void TFindRow::TextEdited()
@@ -172,57 +152,46 @@ void TFindRow::TextEdited()
     search_ = vcl::TTextSearch(text);
     counted_ = false;
     // Typing on after a text that is not there: a longer one is nowhere either, with no need to
-    // look through the whole text again, unless what was typed is a mark that makes the last
-    // letter another.
-    if (!absent_.isEmpty() && text.size() > absent_.size() && text.startsWith(absent_) && !text[absent_.size()].isMark()
-        && !text[absent_.size()].isLowSurrogate()) {
+    // look through the whole text again.
+    if (vcl::TTextSearch::StillNowhere(nowhere_, text)) {
         Select({});
         return;
     }
-    FindFrom(viewer_->textCursor().selectionStart());
+    FindFrom(viewer_->SelectionStart());
 }
 
 void TFindRow::TextReplaced()
 {
     counted_ = false;
-    absent_.clear();
-    folded_.Clear();
-    foldTried_ = false;
+    nowhere_.clear();
     if (!isHidden()) {
         FoldText();
         FindFrom(0);
     }
 }
 
-void TFindRow::FindFrom(int position)
+void TFindRow::FindFrom(qsizetype position)
 {
     if (search_.IsEmpty()) {
-        QTextCursor cursor = viewer_->textCursor();
-        cursor.clearSelection();
-        viewer_->setTextCursor(cursor);
+        viewer_->Select(viewer_->Position(), viewer_->Position());
         current_ = {};
         count_->clear();
         vcl::SetAccessibleStatus(field_, QString());
         Highlight();
         return;
     }
-    const Match match = FirstFrom(position, viewer_->document()->characterCount());
-    Select(match.found() ? match : FirstFrom(0, position));
+    const vcl::TTextSearch::Match match = Finder().First(position, End());
+    Select(match.Found() ? match : Finder().First(0, position));
 }
 
-void TFindRow::Select(Match match)
+void TFindRow::Select(vcl::TTextSearch::Match match)
 {
     current_ = match;
-    if (match.found()) {
-        QTextCursor cursor(viewer_->document());
-        cursor.setPosition(match.start);
-        cursor.setPosition(match.start + match.length, QTextCursor::KeepAnchor);
-        viewer_->Reach(cursor); // scrolls it into view
+    if (match.Found()) {
+        viewer_->Select(match.start, match.start + match.length); // brings it on screen
     } else {
         // Nothing is selected that does not match; the viewer stays where it was.
-        QTextCursor cursor = viewer_->textCursor();
-        cursor.setPosition(cursor.selectionStart());
-        viewer_->setTextCursor(cursor);
+        viewer_->Select(viewer_->SelectionStart(), viewer_->SelectionStart());
     }
     Count();
     Highlight();
@@ -231,27 +200,15 @@ void TFindRow::Select(Match match)
 void TFindRow::Count()
 {
     QString text = QStringLiteral("Не найдено");
-    if (!current_.found()) {
-        absent_ = field_->text();
+    if (!current_.Found()) {
+        nowhere_ = field_->text();
     } else {
-        if (!counted_ && Folded()) {
-            starts_.clear();
-            folded_.Each(search_, 0, viewer_->document()->characterCount(), [&](const vcl::TTextSearch::Match &match) {
-                starts_.push_back(int(match.start));
-                return starts_.size() <= size_t(MatchLimit);
-            });
-            counted_ = true;
-        }
         if (!counted_) {
             starts_.clear();
-            int at = 0;
-            for (QTextBlock block = viewer_->document()->begin();
-                 block.isValid() && starts_.size() <= size_t(MatchLimit); at += block.length(), block = block.next()) {
-                EachMatch(search_, block, at, at, at + block.length(), [&](int start, int) {
-                    starts_.push_back(start);
-                    return starts_.size() <= size_t(MatchLimit);
-                });
-            }
+            Finder().Each(0, End(), [&](const vcl::TTextSearch::Match &match) {
+                starts_.push_back(match.start);
+                return starts_.size() <= size_t(MatchLimit);
+            });
             counted_ = true;
         }
         const bool more = starts_.size() > size_t(MatchLimit);
@@ -268,104 +225,19 @@ void TFindRow::Count()
 
 void TFindRow::Highlight()
 {
-    std::vector<vcl::TMemo::Mark> selections;
+    std::vector<vcl::TMemo::Highlight> highlights;
     if (!isHidden() && !search_.IsEmpty()) {
-        // Only what is on screen, line by line as the viewer lays the text out: the part of a
-        // long line that shows, and a match that begins above the screen and reaches into it.
-        const QRect area = viewer_->viewport()->rect();
-        const int reach = 2 * int(field_->text().size());
-        QTextCharFormat match;
-        match.setBackground(MatchColor);
-        match.setForeground(Qt::black);
-        QTextCharFormat current = match;
-        current.setBackground(CurrentColor);
-        // Each line's top is the one above's bottom: the viewer finds a line's place by
-        // counting from the screen's first line, once for each line asked about.
-        QAbstractTextDocumentLayout *lines = viewer_->document()->documentLayout();
-        QTextBlock block = viewer_->FirstVisibleBlock();
-        for (qreal next = block.isValid() ? viewer_->BlockRect(block).top() : 0; block.isValid();
-             block = block.next()) {
-            const qreal blockTop = next;
-            if (blockTop >= area.height()) // a line from within the last row of pixels shows in it
-                break;
-            next += lines->blockBoundingRect(block).height(); // lays the line out, if it was not
-            const QTextLayout *layout = block.layout();
-            int first = -1, last = 0;
-            for (int i = 0; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const qreal top = blockTop + line.y();
-                if (top + line.height() <= 0)
-                    continue;
-                if (top >= area.height())
-                    break;
-                if (first < 0)
-                    first = line.textStart();
-                last = line.textStart() + line.textLength();
-            }
-            if (first < 0)
-                continue;
-            const int at = block.position();
-            EachMatch(search_, block, at, at + first - reach, at + last, [&](int start, int length) {
-                if (start + length <= at + first)
-                    return true;
-                selections.push_back({start, length, start == current_.start ? current : match});
-                return true;
-            });
-        }
-    }
-    viewer_->SetHighlights(std::move(selections));
-}
-
-void TFindRow::HighlightSoon()
-{
-    // Once the viewer has laid its text out again.
-    if (!isHidden() && !search_.IsEmpty())
-        QTimer::singleShot(0, this, &TFindRow::Highlight);
-}
-
-TFindRow::Match TFindRow::FirstFrom(int position, int until) const
-{
-    Match found;
-    if (Folded()) {
-        folded_.Each(search_, position, until, [&](const vcl::TTextSearch::Match &match) {
-            found = {int(match.start), int(match.length)};
-            return false;
-        });
-        return found;
-    }
-    if (folded_.IsBuilt() && !folded_.Anywhere(search_))
-        return found;
-    QTextBlock block = viewer_->document()->findBlock(position);
-    for (int at = block.isValid() ? block.position() : 0; block.isValid() && at < until && !found.found();
-         at += block.length(), block = block.next()) {
-        EachMatch(search_, block, at, position, until, [&](int start, int length) {
-            found = {start, length};
-            return false;
+        // Only what is on screen: a match that begins above the screen and reaches into it too.
+        const vcl::TMemo::Range shown = viewer_->Shown();
+        const qsizetype reach = 2 * field_->text().size();
+        Finder().Each(std::max<qsizetype>(shown.start - reach, 0), shown.end, [&](const vcl::TTextSearch::Match &match) {
+            if (match.start + match.length > shown.start)
+                highlights.push_back({match.start, match.length, match.start == current_.start ? CurrentColor : MatchColor,
+                    QBrush(Qt::black)});
+            return true;
         });
     }
-    return found;
-}
-
-TFindRow::Match TFindRow::LastBefore(int position, int since) const
-{
-    if (Folded()) {
-        const vcl::TTextSearch::Match match = folded_.Last(search_, position, since);
-        return match.Found() ? Match{int(match.start), int(match.length)} : Match{};
-    }
-    if (folded_.IsBuilt() && !folded_.Anywhere(search_))
-        return {};
-    QTextDocument *document = viewer_->document();
-    QTextBlock block = document->findBlock(position);
-    if (!block.isValid())
-        block = document->lastBlock();
-    for (int at = block.position(); block.isValid() && at + block.length() > since;) {
-        const vcl::TTextSearch::Match match = search_.Last(block.text(), position - at);
-        if (match.Found() && at + match.start >= since)
-            return {at + int(match.start), int(match.length)};
-        block = block.previous();
-        at -= block.isValid() ? block.length() : 0;
-    }
-    return {};
+    viewer_->SetHighlights(std::move(highlights));
 }
 
 void TFindRow::Place()
@@ -378,20 +250,14 @@ void TFindRow::Place()
 bool TFindRow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewer_) {
-        if (event->type() == QEvent::Resize && !isHidden()) {
+        if (event->type() == QEvent::Resize && !isHidden())
             Place();
-            HighlightSoon();
-        }
-        if (event->type() == QEvent::FontChange && !isHidden() && !search_.IsEmpty()) {
+        if (event->type() == QEvent::FontChange && !isHidden() && current_.Found()) {
             // A zoom step keeps the current match on screen, if it was; seen before the viewer
             // lays its text out anew.
-            const bool shown = current_.found()
-                && viewer_->viewport()->rect().intersects(viewer_->LineRect(current_.start).toRect());
-            QTimer::singleShot(0, this, [this, shown] {
-                if (shown)
-                    viewer_->ShowLine(current_.start);
-                Highlight();
-            });
+            const bool shown = viewer_->viewport()->rect().intersects(viewer_->LineRect(current_.start).toRect());
+            if (shown)
+                QTimer::singleShot(0, this, [this] { viewer_->ShowPosition(current_.start); });
         }
         return false;
     }

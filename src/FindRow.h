@@ -13,10 +13,10 @@
 
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace vcl {
 class TMemo;
+class TFinder;
 }
 
 class TFindRow : public QWidget {
@@ -36,38 +36,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Match {
-        int start = -1;
-        int length = 0;
-        bool found() const { return start >= 0; }
-    };
-
-    void FindFrom(int position);
+    vcl::TFinder Finder() const;
+    qsizetype End() const; // past the viewer's last position
+    void FindFrom(qsizetype position);
     void TextEdited();
     void TextReplaced();
-    void Select(Match match);
+    void Select(vcl::TTextSearch::Match match);
     void Count();
     void Highlight();
     void Place();
-    // The first match starting at or after position and before until; the last one starting
-    // before position and at or after since.
-    Match FirstFrom(int position, int until) const;
-    Match LastBefore(int position, int since) const;
-    void HighlightSoon();
+    void FoldText(); // once a text, as the row opens on it
 
     vcl::TMemo *viewer_;
     QLineEdit *field_;
     QLabel *count_;
-    QToolButton *close_;
-    void FoldText(); // once a text, as the row opens on it
-    bool Folded() const { return folded_.IsBuilt() && !search_.Overlaps(); }
-
     vcl::TTextSearch search_;
-    vcl::TFoldedText folded_; // the viewer's text, once folded
-    bool foldTried_ = false;
-    Match current_;
-    // The first MatchLimit + 1 matches of the pattern in the viewer's text, once counted.
-    std::vector<int> starts_;
+    vcl::TTextSearch::Match current_;
+    // The first MatchLimit + 1 matches of the search in the viewer's text, once counted.
+    std::vector<qsizetype> starts_;
     bool counted_ = false;
-    QString absent_; // a text found nowhere in the viewer's text: nor is any that holds it
+    QString nowhere_; // a text found nowhere in the viewer's text: nor is any that begins with it
 };

@@ -55,6 +55,15 @@ public:
     // Whether the whole of text is one match.
     bool Matches(QStringView text) const;
 
+    // Whether a text that a text found nowhere begins is nowhere either, with no need to look:
+    // so it is unless what follows makes the last letter another (a mark on it, or the second
+    // half of a pair of UTF-16 code units).
+    static bool StillNowhere(QStringView nowhere, QStringView longer)
+    {
+        return !nowhere.isEmpty() && longer.size() > nowhere.size() && longer.startsWith(nowhere)
+            && !longer[nowhere.size()].isMark() && !longer[nowhere.size()].isLowSurrogate();
+    }
+
     // The text looked for as it is compared: folded as the lines are.
     const QString &FoldedText() const { return folded_; }
     // Whether two matches of it could overlap ("аа" in "ааа"): they are then taken from a line's

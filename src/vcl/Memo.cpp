@@ -1,0 +1,1497 @@
+#include "vcl/Memo.h"
+
+#include "vcl/Classes.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <new>
+
+namespace vcl {
+
+namespace {
+
+// The toolkit's plain-text box keeps this much room round its text, and a caret this wide.
+constexpr qreal Margin = 4;
+constexpr int CursorWidth = 1;
+
+const int ZoomSteps[] = {50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
+const int NoZoom = 5;
+const int ZoomStepCount = int(std::size(ZoomSteps));
+const int WheelNotch = 120; // eighths of a degree
+
+// A line at least this long is drawn a screen line at a time, each with only the highlights in
+// it, and lets go of its layout as soon as it leaves the screen: the toolkit draws each
+// highlight over every screen line of its line on screen, and a megabyte's layout is large.
+constexpr qsizetype LongLine = 16384;
+// Lines kept laid out beyond those on screen, for going back and forth.
+constexpr size_t KeptLines = 64;
+// What the screen's layouts may need when a text is shown or zoomed, beyond the text.
+constexpr qint64 ScreenReserve = qint64(8) << 20;
+constexpr qint64 ZoomReserve = qint64(2) << 20;
+
+bool IsBreak(QChar c)
+{
+    return c == u' ' || c == u'\n' || c == u'\t';
+}
+
+// Whether limit + 1 characters in a row hold no break. Looks back from the far end of each
+// window, so ordinary prose costs a few characters per window, not one test per character.
+bool HasLongWord(const QString &text, qsizetype limit)
+{
+    qsizetype start = 0; // the current run starts here
+    while (start + limit < text.size()) {
+        qsizetype at = start + limit;
+        while (at >= start && !IsBreak(text[at]))
+            --at;
+        if (at < start)
+            return true;
+        start = at + 1;
+    }
+    return false;
+}
+
+// The characters the toolkit's cursor takes for space and for word separators when it goes
+// to the start or the end of a word.
+bool AtSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+bool AtWordSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case '.': case ',': case '?': case '!': case '@': case '#': case '$': case ':': case ';': case '-':
+    case '<': case '>': case '[': case ']': case '(': case ')': case '{': case '}': case '=': case '/':
+    case '+': case '%': case '&': case '^': case '*': case '\'': case '"': case '`': case '~': case '|':
+    case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int Clamped(qsizetype value)
+{
+    return int(std::clamp<qsizetype>(value, INT_MIN / 2, INT_MAX / 2));
+}
+
+} // namespace
+
+// How many screen lines each line of text takes, as far as it is known: one for a line not
+// laid out since the last change of width, which is how the toolkit's box counts. Only the
+// lines that take another number are held, with a sum for each chunk of lines to count fast.
+class TMemo::TScreenLines {
+public:
+    explicit TScreenLines(qsizetype lines) : lines_(lines) {}
+
+    void Reset(qsizetype lines)
+    {
+        lines_ = lines;
+        counts_.clear();
+        chunks_.clear();
+        extra_ = 0;
+    }
+    int Count(qsizetype line) const
+    {
+        const auto found = counts_.find(line);
+        return found == counts_.end() ? 1 : found->second;
+    }
+    void Set(qsizetype line, int count)
+    {
+        const int old = Count(line);
+        if (count == old)
+            return;
+        if (count == 1)
+            counts_.erase(line);
+        else
+            counts_[line] = count;
+        if (chunks_.empty())
+            chunks_.assign(size_t(lines_ >> ChunkShift) + 1, 0);
+        chunks_[size_t(line >> ChunkShift)] += count - old;
+        extra_ += count - old;
+    }
+    qint64 Total() const { return lines_ + extra_; }
+    // The screen lines above a line of text.
+    qint64 Before(qsizetype line) const
+    {
+        qint64 before = line;
+        if (chunks_.empty())
+            return before;
+        const size_t chunk = size_t(line >> ChunkShift);
+        for (size_t c = 0; c < chunk; ++c)
+            before += chunks_[c];
+        for (auto it = counts_.lower_bound(qsizetype(chunk) << ChunkShift); it != counts_.end() && it->first < line;
+             ++it)
+            before += it->second - 1;
+        return before;
+    }
+    // The line of text holding a screen line, and the screen line's number within it.
+    std::pair<qsizetype, int> At(qint64 screenLine) const
+    {
+        screenLine = std::clamp<qint64>(screenLine, 0, Total() - 1);
+        qsizetype line = 0;
+        qint64 at = 0; // the screen line where line starts
+        if (!chunks_.empty()) {
+            size_t c = 0;
+            for (; c + 1 < chunks_.size(); ++c) {
+                const qint64 next = at + (qint64(1) << ChunkShift) + chunks_[c];
+                if (next > screenLine)
+                    break;
+                at = next;
+            }
+            line = qsizetype(c) << ChunkShift;
+        }
+        for (auto it = counts_.lower_bound(line); it != counts_.end(); ++it) {
+            if (screenLine < at + (it->first - line))
+                break;
+            at += it->first - line;
+            line = it->first;
+            if (screenLine < at + it->second)
+                return {line, int(screenLine - at)};
+            at += it->second;
+            ++line;
+        }
+        return {line + qsizetype(screenLine - at), 0};
+    }
+
+private:
+    static constexpr int ChunkShift = 10;
+    qsizetype lines_;
+    std::map<qsizetype, int> counts_; // the lines not of one screen line
+    std::vector<qint64> chunks_;      // the extra screen lines of each chunk
+    qint64 extra_ = 0;
+};
+
+void InstallMemoAccessible(); // MemoAccessible.cpp
+
+TMemo::TMemo(QWidget *parent)
+    : QAbstractScrollArea(parent), screenLines_(std::make_unique<TScreenLines>(1)), zoomStep_(NoZoom)
+{
+    InstallMemoAccessible();
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_KeyCompression);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(20);
+    // The bar's page steps page as the caret does, with the lines' own heights.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub)
+            PageUpDown(action == QAbstractSlider::SliderPageStepAdd, false, false);
+    });
+}
+
+TMemo::~TMemo() = default;
+
+// ---- the text ----
+
+void TMemo::AssignLines(const TStringList &lines)
+{
+    const QString &text = lines.Text();
+    // The screen's layouts are allocated inside the toolkit, which does not report failing:
+    // the memory for them, and for where the lines start, is made sure of first.
+    if (!MemoryAvailable(qint64(lines.Count()) * TText::BytesALine + ScreenReserve))
+        throw std::bad_alloc();
+    TText shown(text);
+    Show(std::move(shown), HasLongWord(text, LongestWord));
+}
+
+void TMemo::setPlainText(const QString &text)
+{
+    Show(TText(text), HasLongWord(text, LongestWord));
+}
+
+void TMemo::Show(TText text, bool anywhere)
+{
+    ForgetLayouts();
+    text_ = std::move(text);
+    anywhere_ = anywhere;
+    highlights_.clear();
+    screenLines_->Reset(text_.LineCount());
+    widest_ = TextWidth();
+    topLine_ = 0;
+    topSub_ = 0;
+    topFraction_ = 0;
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    position_ = anchor_ = 0;
+    caretX_ = -1;
+    pageYValid_ = false;
+    word_.reset();
+    lineSelected_.reset();
+    AdjustScrollBar();
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        // The text itself goes with the notice only while it is small: a screen reader asks
+        // for what it reads, and a hundred megabytes would go over the bus in one message.
+        constexpr qsizetype Told = 1 << 20;
+        if (text_.Size() <= Told) {
+            QAccessibleTextUpdateEvent update(this, 0, QString(), text_.String());
+            QAccessible::updateAccessibility(&update);
+        }
+    }
+    CaretMoved(oldPosition, oldAnchor);
+    emit TextChanged();
+    emit ShownChanged();
+}
+
+void TMemo::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment == alignment_)
+        return;
+    alignment_ = alignment;
+    // As the toolkit does on new options: the lines are laid out again where they are needed,
+    // and keep the number of screen lines they had until then.
+    ForgetLayouts();
+    viewport()->update();
+}
+
+QString TMemo::TextBetween(qsizetype start, qsizetype end) const
+{
+    start = std::clamp<qsizetype>(start, 0, text_.Size());
+    end = std::clamp<qsizetype>(end, 0, text_.Size());
+    if (end < start)
+        std::swap(start, end);
+    return text_.String().sliced(start, end - start);
+}
+
+QString TMemo::SelectedText() const
+{
+    return TextBetween(SelectionStart(), SelectionEnd());
+}
+
+// ---- layout ----
+
+QFont TMemo::TextFont() const
+{
+    return font();
+}
+
+qreal TMemo::TextWidth() const
+{
+    return textWidth_;
+}
+
+QTextLayout *TMemo::LayOut(qsizetype line) const
+{
+    const auto found = laid_.find(line);
+    if (found != laid_.end()) {
+        found->second.used = ++uses_;
+        return found->second.layout.get();
+    }
+    if (laid_.size() > 4 * KeptLines + 1024) {
+        // Asked for many lines without a paint in between (a screen reader walking the text):
+        // the older half goes.
+        std::vector<quint64> used;
+        used.reserve(laid_.size());
+        for (const auto &entry : laid_)
+            used.push_back(entry.second.used);
+        std::nth_element(used.begin(), used.begin() + used.size() / 2, used.end());
+        const quint64 median = used[used.size() / 2];
+        for (auto it = laid_.begin(); it != laid_.end();)
+            it = it->second.used < median ? laid_.erase(it) : std::next(it);
+    }
+    const QStringView view = text_.Line(line);
+    // The layout reads the line where the text holds it.
+    auto layout = std::make_unique<QTextLayout>(QString::fromRawData(view.data(), view.size()), TextFont(),
+        const_cast<QWidget *>(static_cast<const QWidget *>(viewport())));
+    QTextOption option(alignment_);
+    option.setWrapMode(anywhere_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    qreal available = TextWidth();
+    if (available <= 0)
+        available = qreal(INT_MAX);
+    available -= 2 * Margin;
+    qreal height = 0;
+    layout->beginLayout();
+    for (QTextLine screenLine = layout->createLine(); screenLine.isValid(); screenLine = layout->createLine()) {
+        screenLine.setLeadingIncluded(true);
+        screenLine.setLineWidth(available);
+        screenLine.setPosition(QPointF(Margin, height));
+        height += screenLine.height();
+        if (screenLine.leading() < 0)
+            height += std::ceil(screenLine.leading());
+        widest_ = std::max(widest_, screenLine.naturalTextWidth() + 2 * Margin);
+    }
+    layout->endLayout();
+    QTextLayout *result = layout.get();
+    laid_.emplace(line, Laid{std::move(layout), ++uses_});
+    const qint64 before = screenLines_->Total();
+    screenLines_->Set(line, std::max(1, result->lineCount()));
+    // The scroll bar follows the count, which lays out the last screen: told once, not again
+    // from within.
+    if (screenLines_->Total() != before && !adjusting_)
+        const_cast<TMemo *>(this)->AdjustScrollBar();
+    return result;
+}
+
+qreal TMemo::LineHeight(qsizetype line) const
+{
+    const QTextLayout *layout = LayOut(line);
+    qreal height = layout->boundingRect().bottom();
+    if (line == text_.LineCount() - 1)
+        height += Margin;
+    return height;
+}
+
+QTextLine TMemo::ScreenLine(qsizetype position, qsizetype *line) const
+{
+    position = std::clamp<qsizetype>(position, 0, text_.Size());
+    const qsizetype at = text_.LineAt(position);
+    if (line)
+        *line = at;
+    return LayOut(at)->lineForTextPosition(int(position - text_.LineStart(at)));
+}
+
+void TMemo::ForgetLayouts()
+{
+    laid_.clear();
+}
+
+void TMemo::Relayout()
+{
+    ForgetLayouts();
+    screenLines_->Reset(text_.LineCount());
+    widest_ = TextWidth();
+    viewport()->update();
+}
+
+void TMemo::KeepScreenOnly() const
+{
+    // The lines on screen, and the most recently used of the rest; a long line only while it
+    // is on screen.
+    const qsizetype first = topLine_;
+    qsizetype last = first;
+    for (qreal y = -VerticalOffset(); last < text_.LineCount(); ++last) {
+        const auto found = laid_.find(last);
+        if (found == laid_.end())
+            break;
+        y += found->second.layout->boundingRect().bottom();
+        if (y > viewport()->height())
+            break;
+    }
+    std::vector<std::pair<quint64, qsizetype>> others;
+    for (auto it = laid_.begin(); it != laid_.end();) {
+        const qsizetype line = it->first;
+        if (line >= first && line <= last) {
+            ++it;
+            continue;
+        }
+        if (text_.LineEnd(line) - text_.LineStart(line) >= LongLine) {
+            it = laid_.erase(it);
+            continue;
+        }
+        others.emplace_back(it->second.used, line);
+        ++it;
+    }
+    if (others.size() <= KeptLines)
+        return;
+    std::sort(others.begin(), others.end());
+    for (size_t i = 0; i + KeptLines < others.size(); ++i)
+        laid_.erase(others[i].second);
+}
+
+// ---- scrolling ----
+
+qreal TMemo::VerticalOffset(qsizetype line, int sub) const
+{
+    qreal offset = 0;
+    if (sub > 0 && line < text_.LineCount()) {
+        const QTextLayout *layout = LayOut(line);
+        if (sub <= layout->lineCount())
+            offset = layout->lineAt(sub - 1).naturalTextRect().bottom();
+    }
+    if (line == 0 && sub == 0)
+        offset -= Margin;
+    return offset;
+}
+
+void TMemo::AdjustScrollBar()
+{
+    adjusting_ = true;
+    qint64 maximum = 0;
+    qint64 page = 0;
+    if (isVisible()) {
+        // The last screen laid out from the bottom: its screen lines are the page, and the
+        // range ends where it begins.
+        const qreal visible = viewport()->rect().height() - Margin - 1;
+        qreal y = 0;
+        for (qsizetype line = text_.LineCount() - 1; line >= 0; --line) {
+            y += LineHeight(line);
+            const QTextLayout *layout = LayOut(line);
+            const int count = layout->lineCount();
+            if (y > visible) {
+                int shown = 0;
+                while (shown < count && layout->lineAt(shown).naturalTextRect().top() < y - visible)
+                    ++shown;
+                if (shown < count)
+                    page += count - shown;
+                break;
+            }
+            page += count;
+        }
+        maximum = std::max<qint64>(0, screenLines_->Total() - page);
+    } else {
+        maximum = std::max<qint64>(0, screenLines_->Total() - 1);
+        const int spacing = fontMetrics().lineSpacing();
+        page = spacing != 0 ? viewport()->height() / spacing : 0;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    settingBar_ = true;
+    bar->setRange(0, int(std::min<qint64>(maximum, INT_MAX)));
+    bar->setPageStep(int(std::min<qint64>(page, INT_MAX)));
+    bar->setValue(int(std::min<qint64>(screenLines_->Before(topLine_) + topSub_, INT_MAX)));
+    horizontalScrollBar()->setRange(0, 0);
+    settingBar_ = false;
+    adjusting_ = false;
+    SetTopFromBar(bar->value());
+}
+
+void TMemo::SetTopFromBar(int value)
+{
+    const auto [line, sub] = screenLines_->At(value);
+    SetTop(line, sub);
+}
+
+void TMemo::SetTop(qsizetype line, int sub)
+{
+    line = std::clamp<qsizetype>(line, 0, text_.LineCount() - 1);
+    sub = std::max(sub, 0);
+    QScrollBar *bar = verticalScrollBar();
+    const qint64 top = screenLines_->Before(line) + sub;
+    if (top > bar->maximum()) {
+        const auto highest = screenLines_->At(bar->maximum());
+        line = highest.first;
+        sub = highest.second;
+    }
+    settingBar_ = true;
+    bar->setValue(int(std::min<qint64>(top, INT_MAX)));
+    settingBar_ = false;
+    if (line == topLine_ && sub == topSub_)
+        return;
+    if (viewport()->updatesEnabled() && viewport()->isVisible()) {
+        // Where the toolkit's box would move the screen's pixels by whole ones, it keeps the
+        // rest of the distance for the next paint: so does this one, to paint as it does.
+        const qreal distance = -LineTop(line) + VerticalOffset() - VerticalOffset(line, sub);
+        topFraction_ = distance - qreal(int(distance));
+        if (int(distance) == 0)
+            topFraction_ = 0;
+    } else {
+        topFraction_ = 0;
+    }
+    topLine_ = line;
+    topSub_ = sub;
+    settingBar_ = true;
+    bar->setValue(int(std::min<qint64>(screenLines_->Before(line) + sub, INT_MAX)));
+    settingBar_ = false;
+    viewport()->update();
+    emit ShownChanged();
+}
+
+void TMemo::scrollContentsBy(int, int)
+{
+    if (!settingBar_)
+        SetTopFromBar(verticalScrollBar()->value());
+}
+
+qreal TMemo::LineTop(qsizetype target) const
+{
+    // Found from the first line shown as the toolkit finds it: a line more than two screens
+    // away is placed where the walk stopped, not laid out with every line between.
+    qsizetype current = topLine_;
+    qreal offset = 0;
+    qreal height = LineHeight(current);
+    const int reach = int(height);
+    const int screen = viewport()->height();
+    while (current < target && offset - reach <= 2 * screen) {
+        offset += height;
+        ++current;
+        height = LineHeight(current);
+    }
+    while (current > target && offset + reach >= -screen) {
+        --current;
+        height = LineHeight(current);
+        offset -= height;
+    }
+    if (current != target && current > target)
+        offset -= LineHeight(target);
+    return offset;
+}
+
+std::optional<QRectF> TMemo::LineBox(qsizetype line) const
+{
+    if (line < 0 || line >= text_.LineCount())
+        return std::nullopt;
+    return QRectF(0, LineTop(line) - VerticalOffset(), viewport()->width(), LineHeight(line));
+}
+
+QRectF TMemo::LineRect(qsizetype position) const
+{
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(position, &line);
+    const std::optional<QRectF> box = LineBox(line);
+    if (!box)
+        return {};
+    if (!screenLine.isValid())
+        return *box;
+    return QRectF(box->left(), box->top() + screenLine.y(), box->width(), screenLine.height());
+}
+
+TMemo::Range TMemo::Shown() const
+{
+    Range shown;
+    const qreal height = viewport()->height();
+    qreal y = -VerticalOffset();
+    bool first = true;
+    for (qsizetype line = topLine_; line < text_.LineCount() && y < height; ++line) {
+        const QTextLayout *layout = LayOut(line);
+        const qsizetype at = text_.LineStart(line);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine screenLine = layout->lineAt(i);
+            const qreal top = y + screenLine.y();
+            if (top + screenLine.height() <= 0)
+                continue;
+            if (top >= height)
+                break;
+            if (first) {
+                shown.start = at + screenLine.textStart();
+                first = false;
+            }
+            shown.end = at + screenLine.textStart() + screenLine.textLength();
+        }
+        y += LineHeight(line);
+    }
+    return shown;
+}
+
+void TMemo::EnsureVisible(qsizetype position)
+{
+    // As the toolkit's box brings its caret on screen: a line below the screen comes to the
+    // bottom, a line above it to the top.
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(position, &line);
+    if (!screenLine.isValid())
+        return;
+    const QRectF visible(0, VerticalOffset(), viewport()->width(), viewport()->height());
+    const QRectF lineRect = screenLine.naturalTextRect().translated(0, LineTop(line));
+    if (lineRect.bottom() >= visible.bottom()) {
+        const qreal height = visible.height();
+        qreal h = screenLine.naturalTextRect().bottom();
+        qsizetype block = line, previousVisible = line;
+        while (h < height && block > 0) {
+            previousVisible = block;
+            --block;
+            h += LineHeight(block);
+        }
+        const QTextLayout *layout = LayOut(block);
+        const qreal offset = VerticalOffset(block, 0);
+        int l = 0;
+        while (l < layout->lineCount()) {
+            if (h - offset - layout->lineAt(l).naturalTextRect().top() <= height)
+                break;
+            ++l;
+        }
+        if (l >= layout->lineCount()) {
+            block = previousVisible;
+            l = 0;
+        }
+        SetTop(block, l);
+    } else if (lineRect.top() < visible.top()) {
+        SetTop(line, screenLine.lineNumber());
+    }
+}
+
+void TMemo::ShowPosition(qsizetype position)
+{
+    EnsureVisible(position);
+}
+
+void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
+{
+    // As the toolkit's box pages: the screen moves by a page of its own lines, and the caret
+    // follows to the same height on the screen.
+    if (moveCaret) {
+        EnsureVisible(position_);
+        if (!pageYValid_)
+            pageY_ = LineTop(text_.LineAt(position_)) + ScreenLine(position_).y() - VerticalOffset();
+    }
+    qreal lastY = pageY_;
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    const auto caretTop = [this](qsizetype position) {
+        return LineTop(text_.LineAt(position)) + ScreenLine(position).y();
+    };
+    const qreal height = viewport()->height();
+    if (down) {
+        const qreal bottom = VerticalOffset() + height;
+        qsizetype block = topLine_;
+        qreal box = LineHeight(block);
+        qreal h = 0;
+        bool atEnd = false;
+        while (h + box <= bottom) {
+            if (block + 1 >= text_.LineCount()) {
+                atEnd = true;
+                lastY = bottom;
+                break;
+            }
+            h += box;
+            ++block;
+            box = LineHeight(block);
+        }
+        if (!atEnd) {
+            int line = 0;
+            const qreal diff = bottom - h;
+            const QTextLayout *layout = LayOut(block);
+            while (line < layout->lineCount() - 1) {
+                if (layout->lineAt(line).naturalTextRect().bottom() > diff)
+                    break;
+                ++line;
+            }
+            SetTop(block, line);
+        }
+        if (moveCaret) {
+            lastY += VerticalOffset();
+            bool moved = false;
+            do {
+                moved = MoveCaret(Move::Down, select);
+            } while (moved && caretTop(position_) < lastY);
+        }
+    } else {
+        const qreal top = VerticalOffset() - height;
+        qsizetype block = topLine_;
+        qreal h = 0;
+        while (h >= top) {
+            if (block == 0) {
+                if (topLine_ == 0 && topSub_ == 0)
+                    lastY = 0;
+                break;
+            }
+            --block;
+            h -= LineHeight(block);
+        }
+        int line = 0;
+        const qreal diff = top - h;
+        const QTextLayout *layout = LayOut(block);
+        while (line < layout->lineCount()) {
+            if (layout->lineAt(line).naturalTextRect().top() >= diff)
+                break;
+            ++line;
+        }
+        if (line == layout->lineCount()) {
+            if (block + 1 < text_.LineCount() && block + 1 != topLine_) {
+                ++block;
+                line = 0;
+            } else {
+                --line;
+            }
+        }
+        SetTop(block, line);
+        if (moveCaret) {
+            lastY += VerticalOffset();
+            bool moved = false;
+            do {
+                moved = MoveCaret(Move::Up, select);
+            } while (moved && caretTop(position_) > lastY);
+        }
+    }
+    if (moveCaret) {
+        EnsureVisible(position_);
+        CaretMoved(oldPosition, oldAnchor);
+        if (select)
+            SetPrimarySelection();
+        pageYValid_ = true;
+    }
+}
+
+// ---- the caret ----
+
+qsizetype TMemo::PreviousPosition(qsizetype position, bool words) const
+{
+    if (position <= 0)
+        return 0;
+    const qsizetype line = text_.LineAt(position);
+    const qsizetype start = text_.LineStart(line);
+    if (position == start)
+        return start - 1;
+    return start
+        + LayOut(line)->previousCursorPosition(int(position - start),
+            words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+}
+
+qsizetype TMemo::NextPosition(qsizetype position, bool words) const
+{
+    if (position >= text_.Size())
+        return text_.Size();
+    const qsizetype line = text_.LineAt(position);
+    const qsizetype start = text_.LineStart(line), end = text_.LineEnd(line);
+    if (position == end)
+        return end + 1;
+    return start
+        + LayOut(line)->nextCursorPosition(int(position - start),
+            words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+}
+
+qsizetype TMemo::ScreenLineStart(qsizetype position) const
+{
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(position, &line);
+    return text_.LineStart(line) + (screenLine.isValid() ? screenLine.textStart() : 0);
+}
+
+qsizetype TMemo::ScreenLineEnd(qsizetype position) const
+{
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(position, &line);
+    const qsizetype start = text_.LineStart(line);
+    if (!screenLine.isValid() || screenLine.textLength() == 0)
+        return text_.LineEnd(line);
+    qsizetype end = std::min(start + screenLine.textStart() + screenLine.textLength(), text_.Size());
+    // A screen line that wraps at a space ends before it.
+    if (screenLine.lineNumber() < LayOut(line)->lineCount() - 1
+        && text_.Line(line)[screenLine.textStart() + screenLine.textLength() - 1].isSpace())
+        --end;
+    return end;
+}
+
+qsizetype TMemo::StartOfWord(qsizetype position) const
+{
+    const qsizetype line = text_.LineAt(position);
+    const qsizetype start = text_.LineStart(line), length = text_.LineEnd(line) - start;
+    const qsizetype relative = position - start;
+    if (relative == 0)
+        return position;
+    const QStringView text = text_.Line(line);
+    // Already at a word's start, at the line's end after a space or a separator.
+    if (relative == length && (AtSpace(text[relative - 1]) || AtWordSeparator(text[relative - 1])))
+        return -1;
+    if (relative < length)
+        ++position;
+    return PreviousPosition(position, true);
+}
+
+qsizetype TMemo::EndOfWord(qsizetype position) const
+{
+    const qsizetype line = text_.LineAt(position);
+    const qsizetype start = text_.LineStart(line), length = text_.LineEnd(line) - start;
+    qsizetype relative = position - start;
+    if (relative >= length)
+        return -1;
+    const QStringView text = text_.Line(line);
+    if (AtWordSeparator(text[relative])) {
+        ++relative;
+        while (relative < length && AtWordSeparator(text[relative]))
+            ++relative;
+    } else {
+        while (relative < length && !AtSpace(text[relative]) && !AtWordSeparator(text[relative]))
+            ++relative;
+    }
+    return start + relative;
+}
+
+void TMemo::SetCaretX()
+{
+    const QTextLine screenLine = ScreenLine(position_);
+    caretX_ = screenLine.isValid()
+        ? screenLine.cursorToX(int(position_ - text_.LineStart(text_.LineAt(position_))))
+        : -1;
+}
+
+bool TMemo::MoveCaret(Move move, bool select)
+{
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(position_, &line);
+    const QTextLayout *layout = LayOut(line);
+    if (caretX_ < 0 && (move == Move::Up || move == Move::Down))
+        SetCaretX();
+    qsizetype to = position_;
+    bool keepX = false;
+    switch (move) {
+    case Move::Start:
+        to = 0;
+        break;
+    case Move::End:
+        to = text_.Size();
+        break;
+    case Move::StartOfLine:
+        to = ScreenLineStart(position_);
+        break;
+    case Move::EndOfLine:
+        to = ScreenLineEnd(position_);
+        break;
+    case Move::Left:
+        // Without Shift, a selection collapses to its start, or its end going right.
+        to = !select && HasSelection() ? SelectionStart() : PreviousPosition(position_, false);
+        break;
+    case Move::Right:
+        to = !select && HasSelection() ? SelectionEnd() : NextPosition(position_, false);
+        break;
+    case Move::WordLeft:
+        to = PreviousPosition(position_, true);
+        break;
+    case Move::WordRight:
+        to = NextPosition(position_, true);
+        break;
+    case Move::Up:
+    case Move::Down: {
+        keepX = true;
+        qsizetype target = line;
+        int i = screenLine.lineNumber() + (move == Move::Up ? -1 : 1);
+        if (i < 0) {
+            if (line == 0)
+                return false;
+            target = line - 1;
+            i = LayOut(target)->lineCount() - 1;
+        } else if (i >= layout->lineCount()) {
+            if (line + 1 >= text_.LineCount())
+                return false;
+            target = line + 1;
+            i = 0;
+        }
+        const QTextLayout *targetLayout = LayOut(target);
+        to = text_.LineStart(target)
+            + (targetLayout->lineCount() > 0 ? targetLayout->lineAt(i).xToCursor(caretX_) : 0);
+        break;
+    }
+    }
+    const bool moved = to != position_;
+    SetCursor(select ? anchor_ : to, to, keepX);
+    return moved;
+}
+
+void TMemo::SetCursor(qsizetype anchor, qsizetype position, bool keepX)
+{
+    position_ = std::clamp<qsizetype>(position, 0, text_.Size());
+    anchor_ = std::clamp<qsizetype>(anchor, 0, text_.Size());
+    if (!keepX)
+        SetCaretX();
+}
+
+void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway)
+{
+    if (position_ != oldPosition) {
+        pageYValid_ = false;
+        QAccessibleTextCursorEvent moved(this, Clamped(position_));
+        QAccessible::updateAccessibility(&moved);
+    }
+    const bool had = oldPosition != oldAnchor;
+    if (toldAnyway || ((position_ != oldPosition || anchor_ != oldAnchor) && (had || HasSelection()))) {
+        QAccessibleTextSelectionEvent selected(this, Clamped(anchor_), Clamped(position_));
+        QAccessible::updateAccessibility(&selected);
+        emit SelectionChanged();
+    }
+    viewport()->update();
+}
+
+void TMemo::Select(qsizetype anchor, qsizetype position)
+{
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    SetCursor(anchor, position);
+    EnsureVisible(position_);
+    CaretMoved(oldPosition, oldAnchor);
+}
+
+void TMemo::SelectAll()
+{
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    SetCursor(0, text_.Size());
+    CaretMoved(oldPosition, oldAnchor);
+}
+
+void TMemo::Copy() const
+{
+    if (HasSelection())
+        QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void TMemo::SetPrimarySelection() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+QRect TMemo::CaretRect(qsizetype position) const
+{
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(position, &line);
+    const qreal top = LineTop(line) - VerticalOffset();
+    if (!screenLine.isValid())
+        return QRectF(0, top, CursorWidth, 10).toRect();
+    const qreal x = screenLine.cursorToX(int(std::clamp<qsizetype>(position, 0, text_.Size()) - text_.LineStart(line)));
+    // As the toolkit rounds it: the place first, then the whole pixels up from it.
+    QRect rect = QRectF(x, LineTop(line) + screenLine.y(), CursorWidth, screenLine.height()).toRect();
+    rect.translate(0, -int(VerticalOffset()));
+    return rect;
+}
+
+qsizetype TMemo::PositionAt(QPointF point) const
+{
+    // As the toolkit hits its text: the line of text under the point, from the first shown,
+    // then the screen line in it, then the place between two letters nearest the point.
+    const QPointF at = point + QPointF(0, VerticalOffset());
+    qsizetype line = topLine_;
+    qreal offset = 0;
+    qreal height = LineHeight(line);
+    while (line + 1 < text_.LineCount() && height + offset <= at.y()) {
+        offset += height;
+        ++line;
+        height = LineHeight(line);
+    }
+    while (line > 0 && offset > at.y()) {
+        // The toolkit steps up by the height of the line it leaves, not of the one it reaches.
+        offset -= height;
+        --line;
+        height = LineHeight(line);
+    }
+    const QTextLayout *layout = LayOut(line);
+    const QPointF inLine = at - QPointF(0, offset);
+    int found = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine screenLine = layout->lineAt(i);
+        const QRectF rect = screenLine.naturalTextRect();
+        if (rect.top() > inLine.y()) {
+            found = std::min(found, screenLine.textStart());
+        } else if (rect.bottom() <= inLine.y()) {
+            found = std::max(found, screenLine.textStart() + screenLine.textLength());
+        } else {
+            found = screenLine.xToCursor(inLine.x(), QTextLine::CursorBetweenCharacters);
+            break;
+        }
+    }
+    return text_.LineStart(line) + found;
+}
+
+// ---- painting ----
+
+void TMemo::SetHighlights(std::vector<Highlight> highlights)
+{
+    if (highlights == highlights_)
+        return;
+    highlights_ = std::move(highlights);
+    viewport()->update();
+}
+
+void TMemo::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    QPointF offset = ContentOffset();
+    QRect exposed = event->rect();
+    const QRect area = viewport()->rect();
+    painter.setBrushOrigin(offset);
+    // The right margin stays clean, as the toolkit keeps it.
+    const int right = int(offset.x() + std::max(qreal(area.width()), widest_) - Margin + CursorWidth);
+    exposed.setRight(std::min(exposed.right(), right));
+    painter.setClipRect(exposed);
+    painter.setPen(palette().text().color());
+    try {
+        for (qsizetype line = topLine_; line < text_.LineCount(); ++line) {
+            const qreal height = LineHeight(line);
+            if (offset.y() + height >= exposed.top() && offset.y() <= exposed.bottom())
+                PaintLine(painter, line, offset, exposed);
+            offset.ry() += height;
+            if (offset.y() > area.height())
+                break;
+        }
+    } catch (const std::bad_alloc &) {
+        // A screen the memory left cannot lay out is left unpainted, and said once the paint is
+        // over: no allocation that fails here may end the program.
+        QMetaObject::invokeMethod(this, [] { Guarded([] { throw EOutOfMemory(); }); }, Qt::QueuedConnection);
+    }
+    KeepScreenOnly();
+}
+
+void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const
+{
+    QTextLayout *layout = LayOut(line);
+    const qsizetype at = text_.LineStart(line);
+    const qsizetype length = text_.LineEnd(line) - at + 1; // with its break
+    QList<QTextLayout::FormatRange> ranges;
+    const auto add = [&](qsizetype start, qsizetype end, const QTextCharFormat &format) {
+        start -= at;
+        end -= at;
+        if (start < length && end > 0 && end > start)
+            ranges.append({Clamped(start), Clamped(end) - Clamped(start), format});
+    };
+    for (const Highlight &highlight : highlights_) {
+        QTextCharFormat format;
+        format.setBackground(highlight.background);
+        if (highlight.foreground.style() != Qt::NoBrush)
+            format.setForeground(highlight.foreground);
+        add(highlight.start, highlight.start + highlight.length, format);
+    }
+    if (HasSelection()) {
+        // In the colours of the focus the box has, as the toolkit's.
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        QTextCharFormat format;
+        format.setBackground(palette().brush(group, QPalette::Highlight));
+        format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        QStyleOption option;
+        option.initFrom(this);
+        if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
+            format.setProperty(QTextFormat::FullWidthSelection, true);
+        add(SelectionStart(), SelectionEnd(), format);
+    }
+    const bool caret = hasFocus() && isEnabled() && position_ >= at && position_ < at + length;
+    if (text_.LineEnd(line) - at < LongLine || ranges.isEmpty()) {
+        layout->draw(&painter, offset, ranges, exposed);
+        if (caret)
+            layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
+        return;
+    }
+    // A long line: each screen line on screen with only its own highlights.
+    const int caretLine = caret ? layout->lineForTextPosition(int(position_ - at)).lineNumber() : -1;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine screenLine = layout->lineAt(i);
+        const QRectF box(exposed.left(), offset.y() + screenLine.y(), exposed.width(), screenLine.height());
+        if (box.bottom() < exposed.top())
+            continue;
+        if (box.top() > exposed.bottom())
+            break;
+        const int from = screenLine.textStart();
+        const int to = from + screenLine.textLength() + (i == layout->lineCount() - 1 ? 1 : 0);
+        QList<QTextLayout::FormatRange> own;
+        for (const QTextLayout::FormatRange &range : std::as_const(ranges))
+            if (range.start <= to && range.start + range.length > from)
+                own.append(range);
+        const QRect clip = box.toAlignedRect() & exposed;
+        painter.save();
+        painter.setClipRect(clip, Qt::IntersectClip);
+        layout->draw(&painter, offset, own, clip);
+        if (i == caretLine)
+            layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
+        painter.restore();
+    }
+}
+
+// ---- events ----
+
+bool TMemo::event(QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // From the keyboard, the menu opens at the caret.
+        EnsureVisible(position_);
+        const QPoint at = CaretRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        event->setAccepted(menu.isAccepted());
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TMemo::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        // As the toolkit on a new font: the lines are laid out anew as they are needed, each
+        // keeping its number of screen lines until then.
+        ForgetLayouts();
+        viewport()->update();
+        emit ShownChanged();
+    }
+}
+
+void TMemo::showEvent(QShowEvent *)
+{
+    AdjustScrollBar();
+}
+
+void TMemo::resizeEvent(QResizeEvent *)
+{
+    const int width = viewport()->width();
+    if (width != textWidth_) {
+        textWidth_ = width;
+        Relayout();
+    }
+    AdjustScrollBar();
+    emit ShownChanged();
+}
+
+void TMemo::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TMemo::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (!wantReturns_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->ignore();
+        return;
+    }
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    const auto page = [&](bool down, bool select) {
+        event->accept();
+        PageUpDown(down, select, true);
+    };
+    if (event == QKeySequence::SelectPreviousPage)
+        return page(false, true);
+    if (event == QKeySequence::SelectNextPage)
+        return page(true, true);
+    if (event == QKeySequence::MoveToPreviousPage)
+        return page(false, false);
+    if (event == QKeySequence::MoveToNextPage)
+        return page(true, false);
+    if (event->key() == Qt::Key_Space) {
+        event->accept();
+        verticalScrollBar()->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                                   : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        event->accept();
+        SelectAll();
+        SetPrimarySelection();
+        return;
+    }
+    if (event == QKeySequence::Copy) {
+        event->accept();
+        Copy();
+        return;
+    }
+    struct Binding {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool select;
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::MoveToNextChar, Move::Right, false},
+        {QKeySequence::MoveToPreviousChar, Move::Left, false},
+        {QKeySequence::SelectNextChar, Move::Right, true},
+        {QKeySequence::SelectPreviousChar, Move::Left, true},
+        {QKeySequence::SelectNextWord, Move::WordRight, true},
+        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
+        {QKeySequence::SelectStartOfLine, Move::StartOfLine, true},
+        {QKeySequence::SelectEndOfLine, Move::EndOfLine, true},
+        {QKeySequence::SelectStartOfDocument, Move::Start, true},
+        {QKeySequence::SelectEndOfDocument, Move::End, true},
+        {QKeySequence::SelectPreviousLine, Move::Up, true},
+        {QKeySequence::SelectNextLine, Move::Down, true},
+        {QKeySequence::MoveToNextWord, Move::WordRight, false},
+        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
+        {QKeySequence::MoveToNextLine, Move::Down, false},
+        {QKeySequence::MoveToPreviousLine, Move::Up, false},
+        {QKeySequence::MoveToStartOfLine, Move::StartOfLine, false},
+        {QKeySequence::MoveToEndOfLine, Move::EndOfLine, false},
+        {QKeySequence::MoveToStartOfDocument, Move::Start, false},
+        {QKeySequence::MoveToEndOfDocument, Move::End, false},
+    };
+    for (const Binding &binding : bindings) {
+        if (!event->matches(binding.key))
+            continue;
+        Move move = binding.move;
+        if (binding.select) {
+            // Selecting up from the first screen line goes to the start, down from the last to
+            // the end.
+            qsizetype line = 0;
+            const QTextLine screenLine = ScreenLine(position_, &line);
+            if (move == Move::Up && line == 0 && screenLine.isValid() && screenLine.lineNumber() == 0)
+                move = Move::Start;
+            if (move == Move::Down && line == text_.LineCount() - 1 && screenLine.isValid()
+                && screenLine.lineNumber() == LayOut(line)->lineCount() - 1)
+                move = Move::End;
+        }
+        MoveCaret(move, binding.select);
+        EnsureVisible(position_);
+        CaretMoved(oldPosition, oldAnchor, binding.select);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TMemo::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    pressed_ = true;
+    const QPointF point = event->position();
+    if (tripleClick_.isActive()
+        && (point - tripleClickAt_).toPoint().manhattanLength() < QApplication::startDragDistance()) {
+        // A third click takes the line with its break.
+        const qsizetype line = text_.LineAt(position_);
+        const qsizetype start = text_.LineStart(line), end = std::min(text_.LineEnd(line) + 1, text_.Size());
+        SetCursor(start, end);
+        lineSelected_ = Range{start, end};
+        tripleClick_.stop();
+    } else {
+        const qsizetype at = PositionAt(point);
+        if (event->modifiers() == Qt::ShiftModifier) {
+            if (lineSelected_)
+                ExtendLinewise(at);
+            else if (word_)
+                ExtendWordwise(at, point.x());
+            else
+                SetCursor(anchor_, at);
+        } else {
+            word_.reset();
+            lineSelected_.reset();
+            SetCursor(at, at);
+        }
+    }
+    CaretMoved(oldPosition, oldAnchor);
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !pressed_)
+        return;
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    const QPointF point = event->position();
+    const qsizetype at = PositionAt(point);
+    if (lineSelected_)
+        ExtendLinewise(at);
+    else if (word_)
+        ExtendWordwise(at, point.x());
+    else
+        SetCursor(anchor_, at);
+    CaretMoved(oldPosition, oldAnchor, true);
+    // Past the edges, the box scrolls on its own while the button is held.
+    if (event->source() == Qt::MouseEventNotSynthesized) {
+        if (viewport()->rect().contains(point.toPoint()))
+            autoScroll_.stop();
+        else if (!autoScroll_.isActive())
+            autoScroll_.start(100, this);
+    }
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (autoScroll_.isActive()) {
+        autoScroll_.stop();
+        EnsureVisible(position_);
+    }
+    if (pressed_ && event->button() == Qt::LeftButton) {
+        pressed_ = false;
+        SetPrimarySelection();
+    }
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const qsizetype oldPosition = position_, oldAnchor = anchor_;
+    const qsizetype at = PositionAt(event->position());
+    SetCursor(at, at);
+    const QTextLine screenLine = ScreenLine(at);
+    if (screenLine.isValid() && screenLine.textLength() > 0) {
+        // The word under the pointer, as the toolkit's cursor takes it.
+        qsizetype start = StartOfWord(at);
+        if (start < 0)
+            start = at;
+        qsizetype end = EndOfWord(start);
+        if (end < 0)
+            end = start;
+        SetCursor(start, end);
+    }
+    word_ = Range{SelectionStart(), SelectionEnd()};
+    lineSelected_.reset();
+    tripleClickAt_ = event->position();
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    CaretMoved(oldPosition, oldAnchor);
+    SetPrimarySelection();
+}
+
+void TMemo::ExtendWordwise(qsizetype position, qreal x)
+{
+    // Inside the word first chosen, that word; beyond it, from it to the nearer end of the
+    // word reached.
+    if (position >= word_->start && position <= word_->end) {
+        SetCursor(word_->start, word_->end);
+        return;
+    }
+    qsizetype wordStart = StartOfWord(position);
+    if (wordStart < 0)
+        return;
+    qsizetype line = 0;
+    const QTextLine screenLine = ScreenLine(wordStart, &line);
+    const qsizetype lineStart = text_.LineStart(line);
+    if (!screenLine.isValid())
+        return;
+    const qreal startX = screenLine.cursorToX(int(wordStart - lineStart));
+    const qsizetype wordEnd = EndOfWord(wordStart);
+    if (wordEnd < 0 || wordEnd == wordStart || ScreenLine(wordEnd).textStart() != screenLine.textStart())
+        return;
+    const qreal endX = screenLine.cursorToX(int(wordEnd - lineStart));
+    if (x < startX || x > endX)
+        return;
+    const qsizetype anchor = position < word_->start ? word_->end : word_->start;
+    SetCursor(anchor, x - startX < endX - x ? wordStart : wordEnd);
+}
+
+void TMemo::ExtendLinewise(qsizetype position)
+{
+    if (position >= lineSelected_->start && position <= lineSelected_->end) {
+        SetCursor(lineSelected_->start, lineSelected_->end);
+        return;
+    }
+    const qsizetype line = text_.LineAt(position);
+    if (position < lineSelected_->start)
+        SetCursor(lineSelected_->end, text_.LineStart(line));
+    else
+        SetCursor(lineSelected_->start, std::min(text_.LineEnd(line) + 1, text_.Size()));
+}
+
+void TMemo::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
+    if (event->timerId() != autoScroll_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    const QRect visible = viewport()->rect();
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    QMouseEvent move(QEvent::MouseMove, at, viewport()->mapTo(viewport()->topLevelWidget(), at), QCursor::pos(),
+        Qt::LeftButton, Qt::LeftButton, QGuiApplication::keyboardModifiers());
+    mouseMoveEvent(&move);
+    const int deltaY = std::max(at.y() - visible.top(), visible.bottom() - at.y()) - visible.height();
+    if (deltaY >= 0) {
+        const int delta = std::max(deltaY, 7);
+        autoScroll_.start(4900 / (delta * delta), this);
+        if (deltaY > 0)
+            verticalScrollBar()->triggerAction(at.y() < visible.center().y() ? QAbstractSlider::SliderSingleStepSub
+                                                                              : QAbstractSlider::SliderSingleStepAdd);
+    }
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    // What the toolkit's read-only box offers: copying the selection and selecting all.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto shortcut = [](QKeySequence::StandardKey key) {
+        return QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+    };
+    QAction *copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy") + shortcut(QKeySequence::Copy),
+        this, &TMemo::Copy);
+    copy->setEnabled(HasSelection());
+    copy->setObjectName(QStringLiteral("edit-copy"));
+    menu->addSeparator();
+    QAction *all = menu->addAction(
+        QCoreApplication::translate("QWidgetTextControl", "Select All") + shortcut(QKeySequence::SelectAll), this, [this] {
+            SelectAll();
+            SetPrimarySelection();
+        });
+    all->setEnabled(text_.Size() > 0);
+    all->setObjectName(QStringLiteral("select-all"));
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void TMemo::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        wheelTurned_ = 0;
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // A fine-grained wheel or a touchpad sends parts of a notch; a step is a whole notch.
+    wheelTurned_ += event->angleDelta().y();
+    for (; wheelTurned_ >= WheelNotch; wheelTurned_ -= WheelNotch)
+        ZoomIn();
+    for (; wheelTurned_ <= -WheelNotch; wheelTurned_ += WheelNotch)
+        ZoomOut();
+    event->accept();
+}
+
+void TMemo::ReserveBottom(int pixels)
+{
+    setViewportMargins(0, 0, 0, pixels);
+}
+
+// ---- zoom ----
+
+int TMemo::Zoom() const
+{
+    return ZoomSteps[zoomStep_];
+}
+
+void TMemo::ZoomIn()
+{
+    ZoomTo(zoomStep_ + 1);
+}
+
+void TMemo::ZoomOut()
+{
+    ZoomTo(zoomStep_ - 1);
+}
+
+void TMemo::ResetZoom()
+{
+    wheelTurned_ = 0; // a part of a notch turned before counts no more
+    ZoomTo(NoZoom);
+}
+
+void TMemo::ZoomTo(int step)
+{
+    step = std::clamp(step, 0, ZoomStepCount - 1);
+    if (step == zoomStep_)
+        return;
+    // The screen is laid out anew inside the toolkit, which cannot report an allocation that
+    // fails: a step the memory left cannot pay for is refused, and the text stays as it is.
+    if (!MemoryAvailable(ZoomReserve)) {
+        Guarded([] { throw EOutOfMemory(); });
+        return;
+    }
+    if (!layoutFont_)
+        layoutFont_ = font();
+    zoomStep_ = step;
+    // The layout names pixel heights; a font in points scales the same way.
+    QFont zoomed = *layoutFont_;
+    if (zoomed.pixelSize() > 0)
+        zoomed.setPixelSize(std::max(1, int(std::lround(layoutFont_->pixelSize() * ZoomSteps[step] / 100.0))));
+    else
+        zoomed.setPointSizeF(layoutFont_->pointSizeF() * ZoomSteps[step] / 100.0);
+    setFont(zoomed);
+}
+
+void TMemo::AddZoomKeys()
+{
+    const auto add = [this](QKeySequence keys, void (TMemo::*zoom)()) {
+        auto *shortcut = new QShortcut(keys, this, this, zoom, Qt::WindowShortcut);
+        Q_UNUSED(shortcut)
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Plus), &TMemo::ZoomIn);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), &TMemo::ZoomIn);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Minus), &TMemo::ZoomOut);
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), &TMemo::ResetZoom);
+}
+
+} // namespace vcl

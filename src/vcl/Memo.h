@@ -1,0 +1,240 @@
+#pragma once
+// The viewer: a read-only box that shows a TText, every line wrapped at the box's width and
+// aligned as set (centred in the program), with a keyboard caret while it has the focus. It
+// lays out only the lines it shows, and a few recent ones: what it holds beyond the text does
+// not grow with the text's length. It looks, moves and selects as the toolkit's read-only
+// plain-text box does, and tells a screen reader what that box tells.
+//
+// Its interface speaks positions in the text (UTF-16 code units): the caret and the selection,
+// the range on screen, highlights as ranges.
+#include "vcl/Text.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QBrush>
+#include <QFont>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTextLayout;
+class QTextLine;
+
+namespace vcl {
+
+class TStringList;
+
+class TMemo : public QAbstractScrollArea {
+    Q_OBJECT
+    Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment)
+    Q_PROPERTY(bool wantReturns READ wantReturns WRITE setWantReturns)
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText)
+
+public:
+    explicit TMemo(QWidget *parent = nullptr);
+    ~TMemo() override;
+
+    // Replaces the whole text with the list's lines and shows it from the first line. A text
+    // with a "word" longer than LongestWord characters wraps anywhere: laying out such a word
+    // at a word boundary costs time that grows with the square of its length. A text the
+    // memory left cannot show raises std::bad_alloc before the box is touched.
+    void AssignLines(const TStringList &lines);
+    static constexpr qsizetype LongestWord = 1000;
+    // The text as it stands, as a layout gives it.
+    void setPlainText(const QString &text);
+    QString toPlainText() const { return text_.String(); }
+    const TText &Text() const { return text_; }
+    bool WrapsAnywhere() const { return anywhere_; }
+
+    Qt::Alignment alignment() const { return alignment_; }
+    void setAlignment(Qt::Alignment alignment);
+    bool wantReturns() const { return wantReturns_; }
+    void setWantReturns(bool want) { wantReturns_ = want; }
+    // Nothing edits the text either way; the box only tells a screen reader which it is.
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // The caret is at Position, the selection between it and Anchor.
+    qsizetype Position() const { return position_; }
+    qsizetype Anchor() const { return anchor_; }
+    qsizetype SelectionStart() const { return std::min(position_, anchor_); }
+    qsizetype SelectionEnd() const { return std::max(position_, anchor_); }
+    bool HasSelection() const { return position_ != anchor_; }
+    QString SelectedText() const;
+    // Selects from anchor to position (the caret), and brings the caret on screen with the
+    // least scroll: a line below the screen comes to its bottom, one above to its top.
+    void Select(qsizetype anchor, qsizetype position);
+    void SelectAll();
+    void Copy() const;
+
+    // The caret's rectangle for a position, in the text area, and the position under a point
+    // of it (the nearest one).
+    QRect CaretRect(qsizetype position) const;
+    QRect CaretRect() const { return CaretRect(position_); }
+    qsizetype PositionAt(QPointF point) const;
+    // The screen line holding a position, in the text area.
+    QRectF LineRect(qsizetype position) const;
+
+    struct Range {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    // From the start of the first screen line shown, wholly or in part, to the end of the last.
+    Range Shown() const;
+    // The first line of text shown.
+    qsizetype TopLine() const { return topLine_; }
+    // Scrolls the least that brings a position's screen line wholly on screen.
+    void ShowPosition(qsizetype position);
+
+    // Drawn over the text as the toolkit draws extra selections, under the selection and the
+    // caret: a background and, where it is set, a colour of the text.
+    struct Highlight {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QBrush background;
+        QBrush foreground; // Qt::NoBrush: the text keeps its colour
+        bool operator==(const Highlight &other) const
+        {
+            return start == other.start && length == other.length && background == other.background
+                && foreground == other.foreground;
+        }
+    };
+    void SetHighlights(std::vector<Highlight> highlights);
+    const std::vector<Highlight> &Highlights() const { return highlights_; }
+
+    // The text's size in percent of the layout's, in steps from 50 to 400; never saved.
+    int Zoom() const;
+    void ZoomIn();
+    void ZoomOut();
+    void ResetZoom();
+    // Ctrl+plus (or equals), Ctrl+minus and Ctrl+0 zoom this box wherever the focus is in its
+    // window.
+    void AddZoomKeys();
+
+    // Keeps the bottom pixels of the text area clear, for a row laid over them; the scroll bar
+    // keeps its whole height.
+    void ReserveBottom(int pixels);
+
+signals:
+    void TextChanged();
+    // The range on screen may be another: a scroll, a key, a resize, a zoom or a new text.
+    void ShownChanged();
+    void SelectionChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    friend class TMemoAccessible;
+    class TScreenLines;
+
+    // ---- layout ----
+    QTextLayout *LayOut(qsizetype line) const; // laid out at the box's width, kept a while
+    qreal LineHeight(qsizetype line) const;    // of a line of text, its margin included
+    QTextLine ScreenLine(qsizetype position, qsizetype *line = nullptr) const;
+    void Relayout(); // after a change of width, font or options
+    void ForgetLayouts();
+    void KeepScreenOnly() const;
+    qreal TextWidth() const;
+    QFont TextFont() const;
+
+    // ---- scrolling, as the toolkit's plain-text box counts it ----
+    void Show(TText text, bool anywhere);
+    qreal VerticalOffset(qsizetype line, int sub) const;
+    qreal VerticalOffset() const { return VerticalOffset(topLine_, topSub_) + topFraction_; }
+    qreal LineTop(qsizetype line) const; // from the first line shown's top
+    QPointF ContentOffset() const { return {0, -VerticalOffset()}; }
+    void AdjustScrollBar();
+    void SetTop(qsizetype line, int sub);
+    void SetTopFromBar(int value);
+    void EnsureVisible(qsizetype position);
+    void PageUpDown(bool down, bool select, bool moveCaret);
+    std::optional<QRectF> LineBox(qsizetype line) const; // on screen or near it, in the text area
+
+    // ---- the caret ----
+    enum class Move { Left, Right, WordLeft, WordRight, Up, Down, StartOfLine, EndOfLine, Start, End };
+    bool MoveCaret(Move move, bool select);
+    qsizetype PreviousPosition(qsizetype position, bool words) const;
+    qsizetype NextPosition(qsizetype position, bool words) const;
+    qsizetype ScreenLineStart(qsizetype position) const;
+    qsizetype ScreenLineEnd(qsizetype position) const; // before a space it wraps at
+    qsizetype StartOfWord(qsizetype position) const; // -1: it stays
+    qsizetype EndOfWord(qsizetype position) const;
+    void SetCaretX();
+    void SetCursor(qsizetype anchor, qsizetype position, bool keepX = false);
+    void SetPrimarySelection() const;
+    // Tells a screen reader of the caret and the selection, and repaints; a selection made by a
+    // key or a drag is told even where it did not change, as the toolkit tells it.
+    void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false);
+    void ExtendWordwise(qsizetype position, qreal x);
+    void ExtendLinewise(qsizetype position);
+    QString TextBetween(qsizetype start, qsizetype end) const;
+
+    void ZoomTo(int step);
+    void PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const;
+
+    TText text_;
+    bool anywhere_ = false; // wraps anywhere, for a text with a word too long
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    bool wantReturns_ = true;
+    bool readOnly_ = false;
+
+    // The lines laid out, by their number, and when each was last used.
+    struct Laid {
+        std::unique_ptr<QTextLayout> layout;
+        quint64 used = 0;
+    };
+    mutable std::unordered_map<qsizetype, Laid> laid_;
+    mutable quint64 uses_ = 0;
+    std::unique_ptr<TScreenLines> screenLines_; // mutable content, counted as lines are laid out
+    mutable qreal widest_ = 0;                  // of the lines laid out, margins included
+    mutable bool adjusting_ = false;
+
+    int textWidth_ = 0;     // what the lines are laid out to, once the box has been sized
+    qsizetype topLine_ = 0; // the first line of text shown
+    int topSub_ = 0;        // and its first screen line shown
+    qreal topFraction_ = 0; // of a pixel, left of the last scroll
+    bool settingBar_ = false;
+
+    qsizetype position_ = 0;
+    qsizetype anchor_ = 0;
+    qreal caretX_ = -1; // kept while the caret goes up and down; -1 until set
+    bool pageYValid_ = false;
+    qreal pageY_ = 0;
+
+    // The mouse: a press selects, a double click a word, a third click its line; dragging on
+    // extends by the unit chosen, and past the edges scrolls.
+    bool pressed_ = false;
+    std::optional<Range> word_;
+    std::optional<Range> lineSelected_;
+    QPointF tripleClickAt_;
+    QBasicTimer tripleClick_;
+    QBasicTimer autoScroll_;
+
+    std::vector<Highlight> highlights_;
+
+    int zoomStep_;
+    std::optional<QFont> layoutFont_; // as the layout set it, kept at the first zoom
+    int wheelTurned_ = 0;             // eighths of a degree not yet zoomed by
+};
+
+} // namespace vcl

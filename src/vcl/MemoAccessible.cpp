@@ -1,0 +1,228 @@
+// What a screen reader is told of the viewer: the answers of the toolkit's own read-only
+// plain-text box, in the same units (a character, a word, a screen line, a line of text), so
+// that a reader says what it says in any other Qt program.
+#include "vcl/Memo.h"
+
+#include <QAccessibleWidget>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <utility>
+
+namespace vcl {
+
+class TMemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TMemoAccessible(TMemo *memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        return type == QAccessible::Value ? Memo()->toPlainText() : QAccessibleWidget::text(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectableText = true;
+        state.multiLine = true;
+        if (Memo()->isReadOnly())
+            state.readOnly = true;
+        else
+            state.editable = true;
+        return state;
+    }
+
+    // ---- the text interface ----
+
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index != 0 || !Memo()->HasSelection())
+            return;
+        *start = int(Memo()->SelectionStart());
+        *end = int(Memo()->SelectionEnd());
+    }
+    int selectionCount() const override { return Memo()->HasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            Memo()->Select(Memo()->Position(), Memo()->Position());
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            Memo()->Select(Valid(start, Memo()->Anchor()), Valid(end, Valid(start, Memo()->Anchor())));
+    }
+    int cursorPosition() const override { return int(Memo()->Position()); }
+    void setCursorPosition(int position) override
+    {
+        const qsizetype at = Valid(position, Memo()->Position());
+        Memo()->Select(at, at);
+    }
+    QString text(int start, int end) const override { return Memo()->TextBetween(start, end); }
+    int characterCount() const override { return int(Memo()->Text().Size()); }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        return Told(Boundaries(Valid(offset, Memo()->Position()), type), start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        const qsizetype at = Valid(offset, Memo()->Position());
+        return Told(Boundaries(Valid(Boundaries(at, type).first - 1, at), type), start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        const qsizetype at = Valid(offset, Memo()->Position());
+        return Told(Boundaries(Valid(Boundaries(at, type).second, at), type), start, end);
+    }
+
+    // Where a character is drawn on the screen, as tall as the font's letters.
+    QRect characterRect(int offset) const override
+    {
+        const TMemo *memo = Memo();
+        if (offset < 0 || offset >= memo->Text().Size())
+            return {};
+        const QRect caret = memo->CaretRect(offset);
+        qsizetype line = 0;
+        const QTextLine screenLine = memo->ScreenLine(offset, &line);
+        if (!screenLine.isValid())
+            return {};
+        const QFontMetrics metrics(memo->font());
+        const QString letter = memo->TextBetween(offset, offset + 1);
+        const int height = metrics.height();
+        const QRect rect(caret.left(), int(caret.top() + screenLine.ascent() + metrics.descent()) - height,
+            metrics.horizontalAdvance(letter), height);
+        return QRect(memo->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint at = Memo()->viewport()->mapFromGlobal(point);
+        if (!Memo()->viewport()->rect().contains(at))
+            return -1;
+        return int(Memo()->PositionAt(at));
+    }
+    void scrollToSubstring(int start, int end) override
+    {
+        Memo()->ShowPosition(Valid(end, Memo()->Position()));
+        Memo()->ShowPosition(Valid(start, Memo()->Position()));
+    }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        // One run of the box's font over each line of text.
+        const TMemo *memo = Memo();
+        const qsizetype size = memo->Text().Size();
+        if (offset == -2)
+            offset = int(memo->Position());
+        if (offset == -1 || offset == size)
+            offset = int(size) - 1;
+        if (offset < 0 || offset > size) {
+            *start = *end = -1;
+            return {};
+        }
+        const qsizetype line = memo->Text().LineAt(offset);
+        *start = int(memo->Text().LineStart(line));
+        *end = int(std::min(memo->Text().LineEnd(line) + 1, size));
+        const QFont font = memo->font();
+        QString family = font.family();
+        for (const char *special : {"\\", ":", ",", "=", ";", "\""})
+            family.replace(QLatin1String(special), QLatin1Char('\\') + QLatin1String(special));
+        QString result = QStringLiteral("font-family:\"%1\";").arg(family);
+        if (const int points = int(font.pointSize()); points > 0)
+            result += QStringLiteral("font-size:%1pt;").arg(points);
+        result += QStringLiteral("font-style:normal;font-weight:normal;text-align:%1;text-position:baseline;")
+                      .arg(memo->alignment() & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left"));
+        return result;
+    }
+
+private:
+    TMemo *Memo() const { return static_cast<TMemo *>(widget()); }
+
+    // A position the toolkit's cursor takes, or where it was: it keeps its place when given
+    // one outside the text.
+    qsizetype Valid(qsizetype position, qsizetype otherwise) const
+    {
+        return position >= 0 && position <= Memo()->Text().Size() ? position : otherwise;
+    }
+
+    QString Told(std::pair<qsizetype, qsizetype> range, int *start, int *end) const
+    {
+        *start = int(range.first);
+        *end = int(range.second);
+        return Memo()->TextBetween(range.first, range.second);
+    }
+
+    // The unit round a position, from where the toolkit's cursor goes to its start to where it
+    // goes to its end.
+    std::pair<qsizetype, qsizetype> Boundaries(qsizetype at, QAccessible::TextBoundaryType type) const
+    {
+        const TMemo *memo = Memo();
+        const TText &text = memo->Text();
+        const qsizetype line = text.LineAt(at);
+        switch (type) {
+        case QAccessible::CharBoundary:
+            return {at, memo->NextPosition(at, false)};
+        case QAccessible::WordBoundary: {
+            qsizetype start = memo->StartOfWord(at);
+            if (start < 0)
+                start = at;
+            qsizetype end = memo->EndOfWord(start);
+            return {start, end < 0 ? start : end};
+        }
+        case QAccessible::SentenceBoundary: {
+            const qsizetype first = text.LineStart(line);
+            std::pair<qsizetype, qsizetype> range{first, text.LineEnd(line)};
+            const QString lineText = text.Line(line).toString();
+            QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, lineText);
+            const int within = int(at - first);
+            sentences.setPosition(within);
+            int previous = within;
+            if (!(sentences.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+                previous = int(sentences.toPreviousBoundary());
+            const int next = int(sentences.toNextBoundary());
+            if (next != -1)
+                range.second = first + next;
+            if (previous != -1)
+                range.first = first + previous;
+            return range;
+        }
+        case QAccessible::LineBoundary:
+            return {memo->ScreenLineStart(at), memo->ScreenLineEnd(at)};
+        case QAccessible::ParagraphBoundary:
+            return {text.LineStart(line), text.LineEnd(line)};
+        case QAccessible::NoBoundary:
+            break;
+        }
+        return {0, text.Size()};
+    }
+};
+
+namespace {
+
+QAccessibleInterface *MemoAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("vcl::TMemo") && object && object->isWidgetType())
+        if (auto *memo = qobject_cast<TMemo *>(object))
+            return new TMemoAccessible(memo);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallMemoAccessible()
+{
+    static const bool installed = (QAccessible::installFactory(MemoAccessible), true);
+    Q_UNUSED(installed)
+}
+
+} // namespace vcl
