@@ -266,7 +266,7 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
     else if (which == QLatin1String("zoom"))
         Form1->Memo1->ZoomIn();
     else if (which == QLatin1String("end"))
-        Form1->Memo1->moveCursor(QTextCursor::End);
+        Form1->Memo1->Select(Form1->Memo1->Text().Size(), Form1->Memo1->Text().Size());
     else if (which == QLatin1String("step"))
         row->Next();
     else

@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
@@ -60,13 +58,12 @@ QList<int> MatchesOnScreen(const QString &text, int edge)
     const QRect area = Form1->Memo1->viewport()->rect().adjusted(0, -edge, 0, edge);
     QList<int> found;
     const vcl::TTextSearch search(text);
-    QTextDocument *document = Form1->Memo1->document();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        search.Each(block.text(), 0, block.length(), [&](const vcl::TTextSearch::Match &match) {
-            QTextCursor cursor(document);
-            cursor.setPosition(block.position() + int(match.start));
-            if (area.intersects(Form1->Memo1->cursorRect(cursor)))
-                found << cursor.position();
+    const vcl::TText &shown = Form1->Memo1->Text();
+    for (qsizetype line = 0; line < shown.LineCount(); ++line) {
+        const qsizetype at = shown.LineStart(line);
+        search.Each(shown.Line(line), 0, shown.Line(line).size() + 1, [&](const vcl::TTextSearch::Match &match) {
+            if (area.intersects(Form1->Memo1->CaretRect(at + match.start)))
+                found << int(at + match.start);
             return true;
         });
     }
@@ -76,8 +73,8 @@ QList<int> MatchesOnScreen(const QString &text, int edge)
 QList<int> Highlighted()
 {
     QList<int> starts;
-    for (const vcl::TMemo::Mark &highlight : Form1->Memo1->Highlights())
-        starts << highlight.start;
+    for (const vcl::TMemo::Highlight &highlight : Form1->Memo1->Highlights())
+        starts << int(highlight.start);
     return starts;
 }
 
@@ -274,14 +271,14 @@ void FindTest::findsAsTheUserTypes()
     QFETCH(QString, count);
     Open(walkthrough);
     Find(text);
-    QCOMPARE(Form1->Memo1->textCursor().selectedText(), selected);
+    QCOMPARE(Form1->Memo1->SelectedText(), selected);
     QCOMPARE(CountText(), count);
 
     // Every match on screen is highlighted, and nothing else.
-    const std::vector<vcl::TMemo::Mark> highlights = Form1->Memo1->Highlights();
+    const std::vector<vcl::TMemo::Highlight> highlights = Form1->Memo1->Highlights();
     QCOMPARE(highlights.empty(), selected.isEmpty());
     const vcl::TTextSearch search(text);
-    for (const vcl::TMemo::Mark &highlight : highlights) {
+    for (const vcl::TMemo::Highlight &highlight : highlights) {
         const QString marked = Form1->Memo1->toPlainText().mid(highlight.start, highlight.length);
         QVERIFY2(search.Matches(marked), qPrintable(marked));
     }
@@ -349,8 +346,8 @@ void FindTest::stepsThroughTheMatchesBothWays()
         else
             Press(key);
     }
-    QCOMPARE(Form1->Memo1->textCursor().selectedText(), selected);
-    QCOMPARE(Form1->Memo1->textCursor().selectionStart(), start);
+    QCOMPARE(Form1->Memo1->SelectedText(), selected);
+    QCOMPARE(Form1->Memo1->SelectionStart(), start);
     QCOMPARE(CountText(), count);
     QVERIFY(Row()->isVisible());
 }
@@ -359,11 +356,10 @@ void FindTest::typingFindsFromTheViewersPosition()
 {
     Open(QStringLiteral("boss.txt"));
     // The reader has clicked into the third line.
-    QTextCursor cursor = Form1->Memo1->textCursor();
-    cursor.setPosition(Form1->Memo1->document()->findBlockByNumber(2).position());
-    Form1->Memo1->setTextCursor(cursor);
+    const qsizetype third = Form1->Memo1->Text().LineStart(2);
+    Form1->Memo1->Select(third, third);
     Find(QStringLiteral("босс"));
-    QCOMPARE(Form1->Memo1->textCursor().selectionStart(), Form1->Memo1->document()->findBlockByNumber(3).position());
+    QCOMPARE(Form1->Memo1->SelectionStart(), Form1->Memo1->Text().LineStart(3));
     QCOMPARE(CountText(), QStringLiteral("2 из 3"));
 }
 
@@ -375,7 +371,7 @@ void FindTest::anotherWalkthroughIsSearchedAgain()
     QCOMPARE(CountText(), QStringLiteral("2 из 3"));
     Open(QStringLiteral("other.txt"));
     QVERIFY(Row()->isVisible());
-    QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("Босс"));
+    QCOMPARE(Form1->Memo1->SelectedText(), QStringLiteral("Босс"));
     QCOMPARE(CountText(), QStringLiteral("1 из 1"));
     QCOMPARE(Form1->Memo1->Highlights().size(), 1);
     // A text not found in one walkthrough is looked for in the next.
@@ -397,7 +393,7 @@ void FindTest::deletingBackToAFoundTextFindsItAgain()
     QCOMPARE(Field()->text(), QStringLiteral("бос"));
     QCOMPARE(CountText(), QStringLiteral("1 из 3"));
     Type(Field(), QStringLiteral("С"));
-    QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("Босс"));
+    QCOMPARE(Form1->Memo1->SelectedText(), QStringLiteral("Босс"));
     QCOMPARE(CountText(), QStringLiteral("1 из 3"));
 }
 
@@ -442,8 +438,8 @@ void FindTest::anyQueryTheFieldTakesIsLookedFor()
     QFETCH(QString, selected);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     Open(QStringLiteral("chapters.txt"));
-    const QTextDocument *text = Form1->Memo1->document();
-    QString query = from == -1 ? QString(length, u'е') : text->firstBlock().text().mid(from < 0 ? 100 : from, length);
+    const QString first = Form1->Memo1->Text().Line(0).toString();
+    QString query = from == -1 ? QString(length, u'е') : first.mid(from < 0 ? 100 : from, length);
     if (from == -2)
         query[length / 2] = u'#';
     QCOMPARE(query.size(), length);
@@ -452,10 +448,10 @@ void FindTest::anyQueryTheFieldTakesIsLookedFor()
     Field()->insert(query);
     QCOMPARE(Field()->text().size(), length);
     if (selected == QLatin1String("all")) {
-        QCOMPARE(Form1->Memo1->textCursor().selectedText().size(), length);
+        QCOMPARE(Form1->Memo1->SelectedText().size(), length);
         QCOMPARE(CountText(), QStringLiteral("1 из 1"));
     } else {
-        QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+        QVERIFY(!Form1->Memo1->HasSelection());
         QCOMPARE(CountText(), QStringLiteral("Не найдено"));
     }
 }
@@ -566,17 +562,17 @@ void FindTest::matchComesOnScreenAsTheCaretBringsIt()
     QFETCH(bool, atTheBottom);
     Open(QStringLiteral("numbered.txt"));
     QCoreApplication::processEvents();
-    Form1->Memo1->moveCursor(fromTheEnd ? QTextCursor::End : QTextCursor::Start);
+    const qsizetype end = fromTheEnd ? Form1->Memo1->Text().Size() : 0;
+    Form1->Memo1->Select(end, end);
     QCoreApplication::processEvents();
-    QCOMPARE(Form1->Memo1->FirstVisibleBlock().blockNumber() > 300, fromTheEnd);
+    QCOMPARE(Form1->Memo1->TopLine() > 300, fromTheEnd);
     // Given at once, as pasted, so that the viewer goes straight from where it is to the line.
     Find(QString());
     Field()->setText(QStringLiteral("строка %1.").arg(line));
     QCoreApplication::processEvents();
     QCOMPARE(CountText(), QStringLiteral("1 из 1"));
-    const QTextCursor match = Form1->Memo1->textCursor();
-    QCOMPARE(match.block().blockNumber(), line - 1);
-    const QRectF shown = Form1->Memo1->LineRect(match.selectionStart());
+    QCOMPARE(Form1->Memo1->Text().LineAt(Form1->Memo1->SelectionStart()), line - 1);
+    const QRectF shown = Form1->Memo1->LineRect(Form1->Memo1->SelectionStart());
     const qreal height = Form1->Memo1->viewport()->height();
     QVERIFY2(shown.top() >= 0 && shown.bottom() <= height, qPrintable(QStringLiteral("%1 to %2 of %3")
         .arg(shown.top()).arg(shown.bottom()).arg(height)));
@@ -610,16 +606,16 @@ void FindTest::zoomKeepsTheCurrentMatchOnScreen()
     const QRect shown = Form1->Memo1->viewport()->rect();
     const QPoint probe = lastLine ? QPoint(shown.center().x(), shown.bottom() - Form1->Memo1->fontMetrics().height())
                                   : QPoint(shown.center().x(), Form1->Memo1->fontMetrics().height() / 2);
-    const int number = Form1->Memo1->cursorForPosition(probe).block().blockNumber() + 1;
+    const qsizetype number = Form1->Memo1->Text().LineAt(Form1->Memo1->PositionAt(probe)) + 1;
     Field()->setText(QStringLiteral("строка %1.").arg(number));
     QCOMPARE(CountText(), QStringLiteral("1 из 1"));
-    QVERIFY(area.contains(Form1->Memo1->cursorRect()));
+    QVERIFY(area.contains(Form1->Memo1->CaretRect()));
     for (const QString &key : keys) {
         Form1->Memo1->setFocus();
         Press(key);
         QCoreApplication::processEvents();
         const QRect viewport = Form1->Memo1->viewport()->rect();
-        QVERIFY2(viewport.contains(Form1->Memo1->cursorRect()),
+        QVERIFY2(viewport.contains(Form1->Memo1->CaretRect()),
             qPrintable(QStringLiteral("after %1, at %2%").arg(key).arg(Form1->Memo1->Zoom())));
     }
 }
@@ -795,23 +791,27 @@ void FindTest::zoomStaysWhileOtherWalkthroughsOpen()
 void FindTest::zoomedTextStillWrapsAndIsCentred()
 {
     Open(QStringLiteral("wide.txt"));
-    const auto lines = [] {
-        Form1->Memo1->viewport()->repaint(); // lays the visible lines out
-        return Form1->Memo1->document()->findBlockByNumber(3).layout()->lineCount();
+    // The screen lines of the fourth line, told apart by where the caret stands in them.
+    const vcl::TText &text = Form1->Memo1->Text();
+    const auto tops = [&text] {
+        QList<int> found;
+        for (qsizetype at = text.LineStart(3); at <= text.LineEnd(3); ++at)
+            if (const int top = Form1->Memo1->CaretRect(at).top(); !found.contains(top))
+                found << top;
+        return found;
     };
-    const int plain = lines();
+    const auto lines = [&] { return tops().size(); };
+    const qsizetype plain = lines();
     for (int i = 0; i < 14; ++i)
         Press(QStringLiteral("Ctrl++"));
     QCOMPARE(Form1->Memo1->Zoom(), 400);
     QVERIFY2(lines() > plain, qPrintable(QStringLiteral("%1 lines at 100%, %2 at 400%").arg(plain).arg(lines())));
     const int width = Form1->Memo1->viewport()->width();
-    QTextLayout *wrapped = Form1->Memo1->document()->findBlockByNumber(3).layout();
-    for (int i = 0; i < wrapped->lineCount(); ++i)
-        QVERIFY(wrapped->lineAt(i).naturalTextWidth() <= width);
+    for (qsizetype at = text.LineStart(3); at <= text.LineEnd(3); ++at)
+        QVERIFY(Form1->Memo1->CaretRect(at).right() <= width);
     // A short line sits in the middle, at the same distance from both edges.
-    const QTextLine shortLine = Form1->Memo1->document()->firstBlock().layout()->lineAt(0);
-    const qreal left = shortLine.naturalTextRect().left();
-    const qreal right = shortLine.width() - shortLine.naturalTextRect().right();
+    const qreal left = Form1->Memo1->CaretRect(0).left();
+    const qreal right = width - Form1->Memo1->CaretRect(text.LineEnd(0)).left();
     QVERIFY2(left > 100 && qAbs(left - right) < 30,
         qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
 }

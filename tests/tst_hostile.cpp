@@ -26,7 +26,7 @@ void OpensTheOrdinaryWalkthrough()
 {
     const int line = int(Form1->ListBox1->Items().indexOf(QStringLiteral("ordinary.txt")));
     QVERIFY(line >= 0);
-    Form1->Memo1->clear();
+    Form1->Memo1->setPlainText(QString());
     Form1->ListBox1->SetItemIndex(line);
     Form1->ListBox1Click();
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("fine\n"));

@@ -101,7 +101,7 @@ void MainWindowTest::windowIsTitledWhiteAndSizedToItsControls()
     QCOMPARE(Form1->ListBox1->sizeHintForRow(0), 13);
     QVERIFY(Form1->Memo1->isReadOnly());
     QCOMPARE(Form1->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(Form1->Memo1->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QCOMPARE(Form1->Memo1->alignment(), Qt::AlignHCenter);
     QCOMPARE(Form1->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(QApplication::focusWidget(), Form1->ListBox1);
     QList<QWidget *> chain;

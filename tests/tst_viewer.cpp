@@ -12,8 +12,6 @@
 #include <QStandardPaths>
 
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QtTest>
 #include <cstdio>
 
@@ -183,16 +181,28 @@ void ViewerTest::showsTheTextCentredFromTheFirstLine()
     Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum());
     ClickLine(1);
     QCOMPARE(Form1->Memo1->verticalScrollBar()->value(), 0);
-    QCOMPARE(Form1->Memo1->textCursor().position(), 0);
-    QCOMPARE(Form1->Memo1->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+    QCOMPARE(Form1->Memo1->Position(), 0);
+    QCOMPARE(Form1->Memo1->alignment(), Qt::AlignHCenter);
     QVERIFY(Form1->Memo1->isReadOnly());
-    // Long lines wrap at the box instead of scrolling sideways.
-    QCOMPARE(Form1->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(Form1->Memo1->document()->firstBlock().layout()->lineCount() > 1);
-    // The first line is drawn in the middle of the box.
-    const QRectF line = Form1->Memo1->document()->firstBlock().layout()->lineAt(0).naturalTextRect();
+    // Long lines wrap at the box instead of scrolling sideways: the first line's end is on a
+    // screen line below its start.
+    const vcl::TText &text = Form1->Memo1->Text();
+    QVERIFY(Form1->Memo1->CaretRect(text.LineEnd(0)).top() > Form1->Memo1->CaretRect(0).bottom());
+    QCOMPARE(Form1->Memo1->horizontalScrollBar()->maximum(), 0);
+    // The first screen line is drawn in the middle of the box.
+    const QImage shown = Form1->Memo1->viewport()->grab().toImage();
+    const QRect line = Form1->Memo1->CaretRect(0);
+    const QRgb background = shown.pixel(0, 0);
+    int left = shown.width(), right = -1;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY(right > left);
     const qreal middle = Form1->Memo1->viewport()->width() / 2.0;
-    QVERIFY2(qAbs(line.center().x() - middle) < 12, qPrintable(QString::number(line.center().x())));
+    QVERIFY2(qAbs((left + right) / 2.0 - middle) < 12, qPrintable(QStringLiteral("%1..%2").arg(left).arg(right)));
 }
 
 void ViewerTest::lineWithoutSpacesOpensPromptly()
@@ -206,10 +216,10 @@ void ViewerTest::lineWithoutSpacesOpensPromptly()
         const Watchdog watchdog(10, "a 1 MB line without spaces");
         ClickLine(LineOf("blob.txt"));
     }
-    QCOMPARE(Form1->Memo1->document()->firstBlock().length(), (1 << 20) + 1);
-    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+    QCOMPARE(Form1->Memo1->Text().Line(0).size(), 1 << 20);
+    QVERIFY(Form1->Memo1->WrapsAnywhere());
     ClickLine(LineOf("prose.txt"));
-    QCOMPARE(Form1->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QVERIFY(!Form1->Memo1->WrapsAnywhere());
 }
 
 void ViewerTest::wrapsAtWordsUnlessAWordIsTooLong_data()
@@ -240,8 +250,7 @@ void ViewerTest::wrapsAtWordsUnlessAWordIsTooLong()
     Form1->BitBtn2->click();
     ClickLine(0);
     QCOMPARE(Form1->Memo1->toPlainText(), QString::fromUtf8(text) + QLatin1Char('\n'));
-    QCOMPARE(Form1->Memo1->wordWrapMode(),
-        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(Form1->Memo1->WrapsAnywhere(), anywhere);
 }
 
 void ViewerTest::keyThatKeepsTheSelectionDoesNotOpenAgain_data()
@@ -503,7 +512,7 @@ int ViewerTest::RunChild(const QByteArray &which)
         if (!application)
             return 4;
         ClickLine(1);
-        const int shownLines = Form1->Memo1->document()->blockCount();
+        const qsizetype shownLines = Form1->Memo1->Text().LineCount();
         LimitAddressSpace(which.split(' ').value(3).toInt());
         BoxCatcher catcher;
         QStringList zooms;
@@ -515,7 +524,7 @@ int ViewerTest::RunChild(const QByteArray &which)
         for (const ShownBox &box : std::as_const(catcher.boxes))
             std::printf("box %s\n", box.text.toUtf8().constData());
         std::printf("zoom %s\n", qPrintable(zooms.join(QLatin1Char(' '))));
-        std::printf("viewer %s\n", Form1->Memo1->document()->blockCount() == shownLines ? "whole" : "changed");
+        std::printf("viewer %s\n", Form1->Memo1->Text().LineCount() == shownLines ? "whole" : "changed");
         return 0;
     }
     if (which.startsWith("memory ")) {
@@ -550,14 +559,14 @@ int ViewerTest::RunChild(const QByteArray &which)
     for (const ShownBox &box : std::as_const(catcher.boxes))
         std::printf("box %s\n", box.text.toUtf8().constData());
     // Copying a large text out of the viewer could itself fail: its shape tells enough.
-    const QTextDocument *shown = Form1->Memo1->document();
-    if (lines > 0 && shown->blockCount() == lines + 1 && shown->characterCount() == lines * (line.size() + 1) + 1
-        && shown->lastBlock().previous().text() == line)
+    const vcl::TText &shown = Form1->Memo1->Text();
+    if (lines > 0 && shown.LineCount() == lines + 1 && shown.Size() == lines * (line.size() + 1)
+        && shown.Line(shown.LineCount() - 2) == line)
         std::printf("viewer whole\n");
-    else if (shown->characterCount() < 100)
+    else if (shown.Size() < 100)
         std::printf("viewer %s\n", Form1->Memo1->toPlainText().toUtf8().constData());
     else
-        std::printf("viewer other, %d characters\n", shown->characterCount());
+        std::printf("viewer other, %lld characters\n", qlonglong(shown.Size()));
     return 0;
 }
 
@@ -683,7 +692,7 @@ void ViewerTest::longWorkShowsTheBusyCursor()
     QList<int> during;
     const QMetaObject::Connection scanned = connect(Form1->ListBox1->model(), &QAbstractItemModel::modelReset, this,
         [&] { during << CursorShape(); });
-    const QMetaObject::Connection shown = connect(Form1->Memo1, &QPlainTextEdit::textChanged, this,
+    const QMetaObject::Connection shown = connect(Form1->Memo1, &vcl::TMemo::TextChanged, this,
         [&] { during << CursorShape(); });
     Form1->BitBtn2->click();
     QVERIFY(!during.isEmpty());

@@ -236,7 +236,7 @@ void TMemo::Show(TText text, bool anywhere)
     topFraction_ = 0;
     const qsizetype oldPosition = position_, oldAnchor = anchor_;
     position_ = anchor_ = 0;
-    caretX_ = -1;
+    caretX_ = 0; // a new caret goes up and down from the left edge, as the toolkit's
     pageYValid_ = false;
     word_.reset();
     lineSelected_.reset();
@@ -588,8 +588,12 @@ TMemo::Range TMemo::Shown() const
 
 void TMemo::EnsureVisible(qsizetype position)
 {
-    // As the toolkit's box brings its caret on screen: a line below the screen comes to the
-    // bottom, a line above it to the top.
+    // As the toolkit's box brings its caret on screen: nothing moves while its rectangle, in
+    // whole pixels, is on screen; else a line below the screen comes to the bottom, a line
+    // above it to the top.
+    const QRect caret = CaretRect(position);
+    if (caret.top() >= 0 && caret.bottom() <= viewport()->rect().bottom())
+        return;
     qsizetype line = 0;
     const QTextLine screenLine = ScreenLine(position, &line);
     if (!screenLine.isValid())
@@ -889,6 +893,12 @@ void TMemo::SetCursor(qsizetype anchor, qsizetype position, bool keepX)
 
 void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway)
 {
+    // The toolkit's box finds where to repaint the old selection and the new one from the
+    // screen's first line, laying out the lines on the way (a screen's worth at most): so does
+    // this one, so that its scroll bar counts the same lines, and ends where the box's does.
+    for (const qsizetype at : {std::min(oldPosition, oldAnchor), std::max(oldPosition, oldAnchor), oldPosition,
+             SelectionStart(), SelectionEnd(), position_})
+        LineTop(text_.LineAt(at));
     if (position_ != oldPosition) {
         pageYValid_ = false;
         QAccessibleTextCursorEvent moved(this, Clamped(position_));
@@ -1331,7 +1341,9 @@ void TMemo::ExtendWordwise(qsizetype position, qreal x)
     // Inside the word first chosen, that word; beyond it, from it to the nearer end of the
     // word reached.
     if (position >= word_->start && position <= word_->end) {
+        // As the toolkit puts its caret back on the word: brought on screen.
         SetCursor(word_->start, word_->end);
+        EnsureVisible(position_);
         return;
     }
     qsizetype wordStart = StartOfWord(position);
@@ -1357,6 +1369,7 @@ void TMemo::ExtendLinewise(qsizetype position)
 {
     if (position >= lineSelected_->start && position <= lineSelected_->end) {
         SetCursor(lineSelected_->start, lineSelected_->end);
+        EnsureVisible(position_);
         return;
     }
     const qsizetype line = text_.LineAt(position);
