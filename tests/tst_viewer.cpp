@@ -599,19 +599,16 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
         QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes)
             << megabytes << true << QByteArray() << QString();
     QTest::addRow("1 MB of empty lines, 64 MB left") << 1 << false << QByteArray(" empty lines") << QString();
-    // The estimate on both sides of what the toolkit was measured to need. 10 MB of prose: with
-    // the check taken out, shown from 57 MB left, the program ended at 55 and below; the check
-    // lets it through from about 95. 1 MB of empty lines (a million lines): shown from 225 MB
-    // left, ended at 200 and below; let through from about 275. An estimate 40% too small lets
-    // the empty lines through at 192 (and the toolkit ends the program); one 20% too large
-    // refuses them at 320. For prose the estimate is about twice the need: only a much larger
-    // one refuses it at 110.
-    QTest::addRow("10 MB of prose, 48 MB left: refused") << 10 << false << QByteArray(" left 48") << "refused";
-    QTest::addRow("10 MB of prose, 110 MB left: shown") << 10 << false << QByteArray(" left 110") << "shown";
-    QTest::addRow("1 MB of empty lines, 192 MB left: refused")
-        << 1 << false << QByteArray(" left 192 empty lines") << "refused";
-    QTest::addRow("1 MB of empty lines, 320 MB left: shown")
-        << 1 << false << QByteArray(" left 320 empty lines") << "shown";
+    // The estimate on both sides of what an open was measured to need (2026-12-17): reading
+    // and decoding 10 MB of prose needs about 41 MB, after which the viewer holds the text and
+    // 8 bytes a line; 1 MB of empty lines (a million lines) about 27 MB. The toolkit's own box
+    // needed 57 and 225 MB for the same texts and was refused below 95 and 275.
+    QTest::addRow("10 MB of prose, 36 MB left: refused") << 10 << false << QByteArray(" left 36") << "refused";
+    QTest::addRow("10 MB of prose, 48 MB left: shown") << 10 << false << QByteArray(" left 48") << "shown";
+    QTest::addRow("1 MB of empty lines, 20 MB left: refused")
+        << 1 << false << QByteArray(" left 20 empty lines") << "refused";
+    QTest::addRow("1 MB of empty lines, 40 MB left: shown")
+        << 1 << false << QByteArray(" left 40 empty lines") << "shown";
 }
 
 // The text is made ready before the viewer is touched: under any limit a walkthrough is shown
