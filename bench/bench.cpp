@@ -2,8 +2,9 @@
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
-//                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,linefind,start]
-// For profiling a child by hand: "kestrune-bench --child open|bare|scan|enumerate" in a folder
+//                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,linefind,short,
+//                          small,start]
+// For profiling a child by hand: "kestrune-bench --child open|decode|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
 // zoom|find|step|end|row dumps the instructions of its measured part alone (a file ending ".1").
@@ -13,6 +14,7 @@
 #include "vcl/Classes.h"
 #include "vcl/FileSystem.h"
 #include "vcl/Forms.h"
+#include "vcl/Text.h"
 #include "vcl/TextCodec.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -95,6 +99,16 @@ void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine, bool marke
     }
 }
 
+// Lines of one letter each, to the given size: what costs a viewer by its lines, not its bytes.
+void MakeShortLines(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const QByteArray chunk = QByteArray("a\n").repeated(1 << 16);
+    for (qint64 written = 0; written < bytes; written += chunk.size())
+        file.write(chunk);
+}
+
 // ---- the measured work, run inside a child ----
 
 bool ChildFailed = false; // the table then is not to be trusted, and the exit status says so
@@ -102,7 +116,35 @@ bool ChildFailed = false; // the table then is not to be trusted, and the exit s
 struct Result {
     double ms = 0;
     long peakKb = 0;
+    double held = 0;  // bytes the open left resident, where the case reports it
+    double bound = 0; // and what the text allows: two a character and eight a line
 };
+
+// The bytes resident now.
+double Resident()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toDouble() * double(::getpagesize());
+}
+
+double Held = 0, Bound = 0; // reported by an open
+
+// The program up, its main window shown, the first walkthrough chosen, its file's pages
+// warm: the machine may have dropped them since the file was written.
+std::unique_ptr<vcl::TApplication> ProgramReadyToOpen()
+{
+    auto application = StartProgram();
+    Form1->show();
+    QCoreApplication::processEvents();
+    Form1->ListBox1->SetItemIndex(0);
+    vcl::TFileReader file("files/" + FilePaths[0], QString());
+    std::vector<char> chunk(1 << 16);
+    while (file.Read(chunk.data(), qsizetype(chunk.size())) > 0) {
+    }
+    return application;
+}
 
 double ScanWithProgram(const QString &search)
 {
@@ -154,18 +196,8 @@ double Enumerate()
 
 double OpenWithProgram()
 {
-    auto application = StartProgram();
-    Form1->show();
-    QCoreApplication::processEvents();
-    Form1->ListBox1->SetItemIndex(0);
-    // Warm cache, as for the baseline, which reads the file before its clock starts: this
-    // machine may have dropped the pages since the file was written.
-    {
-        vcl::TFileReader file("files/" + FilePaths[0], QString());
-        std::vector<char> chunk(1 << 16);
-        while (file.Read(chunk.data(), qsizetype(chunk.size())) > 0) {
-        }
-    }
+    auto application = ProgramReadyToOpen();
+    const double before = Resident();
     QElapsedTimer timer;
     timer.start();
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
@@ -184,7 +216,26 @@ double OpenWithProgram()
         Form1->ListBox1Click();
     }
     Form1->Memo1->viewport()->repaint();
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    Held = Resident() - before;
+    const vcl::TText &text = Form1->Memo1->Text();
+    Bound = 2.0 * double(text.Size()) + double(vcl::TText::BytesALine) * double(text.LineCount());
+    return ms;
+}
+
+// The least an open needs: the same file read and decoded into one string, its lines found,
+// in the same program with its window up, and nothing shown.
+double DecodeWithProgram()
+{
+    auto application = ProgramReadyToOpen();
+    QElapsedTimer timer;
+    timer.start();
+    vcl::TStringList lines;
+    lines.LoadFromFile("files/" + FilePaths[0], QString());
+    const vcl::TText text(lines.Text());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "%lld lines\n", qlonglong(text.LineCount()));
+    return ms;
 }
 
 double OpenWithBareWidget()
@@ -217,6 +268,15 @@ double OpenWithBareWidget()
     edit.setPlainText(text);
     edit.viewport()->repaint();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// A key pressed in the viewer, as a user presses it.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(Form1->Memo1, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(Form1->Memo1, &release);
 }
 
 // Counts the paints a widget gets.
@@ -266,7 +326,16 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
     else if (which == QLatin1String("zoom"))
         Form1->Memo1->ZoomIn();
     else if (which == QLatin1String("end"))
-        Form1->Memo1->Select(Form1->Memo1->Text().Size(), Form1->Memo1->Text().Size());
+        Press(Qt::Key_End, Qt::ControlModifier);
+    else if (which == QLatin1String("all"))
+        Press(Qt::Key_A, Qt::ControlModifier);
+    else if (which == QLatin1String("copy")) {
+        Press(Qt::Key_A, Qt::ControlModifier);
+        CALLGRIND_ZERO_STATS;
+        timer.restart();
+        Press(Qt::Key_C, Qt::ControlModifier);
+    } else if (which == QLatin1String("jump")) // a screen not laid out yet: as far from both ends as can be
+        Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum() / 2);
     else if (which == QLatin1String("step"))
         row->Next();
     else
@@ -291,10 +360,13 @@ int RunChild(const QString &which)
         ms = Enumerate();
     else if (which == QLatin1String("open"))
         ms = OpenWithProgram();
+    else if (which == QLatin1String("decode"))
+        ms = DecodeWithProgram();
     else if (which == QLatin1String("bare"))
         ms = OpenWithBareWidget();
     else if (which == QLatin1String("zoom") || which == QLatin1String("find") || which == QLatin1String("step")
-        || which == QLatin1String("end") || which == QLatin1String("row"))
+        || which == QLatin1String("end") || which == QLatin1String("row") || which == QLatin1String("all")
+        || which == QLatin1String("copy") || which == QLatin1String("jump"))
         ms = ViewerToolWithProgram(which, qEnvironmentVariable("BENCH_FIND"));
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
@@ -307,7 +379,7 @@ int RunChild(const QString &which)
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.3f %ld\n", ms, usage.ru_maxrss);
+    std::printf("%.3f %ld %.0f %.0f\n", ms, usage.ru_maxrss, Held, Bound);
     return 0;
 }
 
@@ -332,6 +404,8 @@ Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, 
     const QList<QByteArray> reply = child.readAllStandardOutput().trimmed().split(' ');
     result.ms = wholeProcess ? wall : reply.value(0).toDouble();
     result.peakKb = reply.value(1).toLong();
+    result.held = reply.value(2).toDouble();
+    result.bound = reply.value(3).toDouble();
     if (child.error() != QProcess::UnknownError || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0) {
         std::fprintf(stderr, "child %s failed: %s\n", qPrintable(args.join(' ')),
@@ -360,7 +434,7 @@ struct Case {
 };
 
 struct Medians {
-    double a, b, ratio, peakA, peakB;
+    double a, b, ratio, peakA, peakB, held, bound;
 };
 
 // Runs A and B side by side, the first of each pair taking turns. The ratio is the median of
@@ -368,7 +442,7 @@ struct Medians {
 // runs minutes apart, and load on this machine comes in bursts.
 Medians Alternate(const Case &c, int runs)
 {
-    std::vector<double> a, b, ratio, peakA, peakB;
+    std::vector<double> a, b, ratio, peakA, peakB, held, bound;
     for (int i = 0; i < runs; ++i) {
         Result ra, rb;
         if (i % 2 == 0) {
@@ -383,8 +457,10 @@ Medians Alternate(const Case &c, int runs)
         ratio.push_back(ra.ms / rb.ms);
         peakA.push_back(ra.peakKb);
         peakB.push_back(rb.peakKb);
+        held.push_back(ra.held);
+        bound.push_back(ra.bound);
     }
-    return {Median(a), Median(b), Median(ratio), Median(peakA), Median(peakB)};
+    return {Median(a), Median(b), Median(ratio), Median(peakA), Median(peakB), Median(held), Median(bound)};
 }
 
 } // namespace
@@ -435,6 +511,17 @@ int main(int argc, char *argv[])
     const QString longLine = wanted("line") || wanted("linefind")
         ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true)
         : QString();
+    // The same work on 100 KB, for what must not grow with the text.
+    const QString tenth = wanted("small") ? walkthroughFolder(QStringLiteral("100k"), qint64(100) << 10, false, true)
+                                          : QString();
+    const QString tenthLine = wanted("small") ? walkthroughFolder(QStringLiteral("100kline"), qint64(100) << 10, true)
+                                              : QString();
+    QString shortLines;
+    if (wanted("short")) {
+        shortLines = work.filePath(QStringLiteral("short"));
+        QDir().mkpath(shortLines + QStringLiteral("/files/Раздел"));
+        MakeShortLines(shortLines + QStringLiteral("/files/Раздел/Строки.txt"), qint64(openMb) * 2 << 20);
+    }
 
     ::sync(); // no write-back of the fixtures running behind the measurements
     const QMap<QString, QString> none;
@@ -474,43 +561,76 @@ int main(int argc, char *argv[])
             {QStringLiteral("growth: per entry, %1 vs %2 entries").arg(entries).arg(smallEntries), large / entries,
                 smallMs / smallEntries, m.ratio * smallEntries / entries, QStringLiteral("≤ 1.2"), QString()});
     }
+    // An open against reading and decoding the same file (time, and peak memory within 1.3),
+    // and against the toolkit's own box given the decoded text; what the open leaves resident
+    // against two bytes a character and eight a line.
+    auto heldRow = [&](const QString &name, const Medians &m) {
+        rows.push_back({name, m.held / 1048576, m.bound / 1048576, m.held / m.bound, QStringLiteral("≤ 1.0"),
+            QStringLiteral("MB resident / MB allowed")});
+    };
+    auto openRows = [&](const QString &name, const QString &dir) {
+        std::fprintf(stderr, "%s...\n", qPrintable(name));
+        const Medians m = Alternate({child("open", dir), child("decode", dir)}, runs);
+        rows.push_back({name + QStringLiteral(", against read + decode"), m.a, m.b, m.ratio,
+            QStringLiteral("≤ 1.5, memory ≤ 1.3"),
+            QStringLiteral("%1 / %2 MB (%3)").arg(m.peakA / 1024, 0, 'f', 0).arg(m.peakB / 1024, 0, 'f', 0).arg(m.peakA / m.peakB, 0, 'f', 2)});
+        heldRow(name + QStringLiteral(", held after it"), m);
+        add(name + QStringLiteral(", against the toolkit's box"), {child("open", dir), child("bare", dir)},
+            QStringLiteral("≤ 0.2"));
+    };
     if (wanted("open"))
-        add(QStringLiteral("open %1 MB").arg(openMb), {child("open", open10), child("bare", open10)},
-            QStringLiteral("≤ 1.1"));
+        openRows(QStringLiteral("open %1 MB").arg(openMb), open10);
     if (wanted("big"))
-        add(QStringLiteral("open %1 MB").arg(bigMb), {child("open", open100), child("bare", open100)},
-            QStringLiteral("≤ 1.1"));
+        openRows(QStringLiteral("open %1 MB").arg(bigMb), open100);
     if (wanted("line"))
-        add(QStringLiteral("one long line (1 MB)"), {child("open", longLine), child("bare", longLine)},
-            QStringLiteral("≤ 1.1"));
-    // Find and zoom against the open of the same text: a find costs a small part of it, the
-    // first opening of the find row (which folds the text) a little more.
+        openRows(QStringLiteral("one long line (1 MB)"), longLine);
+    if (wanted("short")) {
+        const QString lines = QStringLiteral("%1 MB of short lines").arg(openMb * 2);
+        openRows(QStringLiteral("open ") + lines, shortLines);
+        add(QStringLiteral("Ctrl+A in ") + lines, {child("all", shortLines), child("decode", shortLines)},
+            QStringLiteral("A ≤ 1 s"));
+        add(QStringLiteral("Ctrl+C in ") + lines, {child("copy", shortLines), child("decode", shortLines)},
+            QStringLiteral("A ≤ 1 s"));
+    }
+    // What a screen costs, whatever the text's length: the same step on 100 KB.
+    if (wanted("small") && wanted("bigzoom")) {
+        add(QStringLiteral("zoom a step, %1 MB against 100 KB").arg(bigMb), {child("zoom", open100), child("zoom", tenth)},
+            QStringLiteral("≤ 1.5"));
+        add(QStringLiteral("Ctrl+End, %1 MB against 100 KB").arg(bigMb), {child("end", open100), child("end", tenth)},
+            QStringLiteral("≤ 1.5"));
+    }
+    if (wanted("small") && wanted("linefind"))
+        add(QStringLiteral("zoom a step in a line, 1 MB against 100 KB"), {child("zoom", longLine), child("zoom", tenthLine)},
+            QStringLiteral("≤ 1.5"));
+    // Find and zoom against the toolkit box's open of the same text, as before the viewer was
+    // the program's own: a find costs a small part of it, the first opening of the find row
+    // (which folds the text) a little more. A rare word against a screen laid out anew.
     const QMap<QString, QString> letter{{QStringLiteral("BENCH_FIND"), QStringLiteral("е")}};
     const QMap<QString, QString> absent{{QStringLiteral("BENCH_FIND"), QStringLiteral("дракон")}};
     const QMap<QString, QString> nowhere{{QStringLiteral("BENCH_FIND"), QStringLiteral("щ")}};
     const QMap<QString, QString> marker{{QStringLiteral("BENCH_FIND"), QStringLiteral("маркер")}};
     const auto viewerRows = [&](const QString &dir, int mb, bool zoom, bool find) {
         if (zoom)
-            add(QStringLiteral("zoom %1 MB, a step").arg(mb), {child("zoom", dir), child("open", dir)},
+            add(QStringLiteral("zoom %1 MB, a step").arg(mb), {child("zoom", dir), child("bare", dir)},
                 QStringLiteral("≤ 0.03"));
         if (!find)
             return;
-        add(QStringLiteral("find row opened, %1 MB, the first time").arg(mb), {child("row", dir), child("open", dir)},
+        add(QStringLiteral("find row opened, %1 MB, the first time").arg(mb), {child("row", dir), child("bare", dir)},
             QStringLiteral("≤ 0.2"));
-        add(QStringLiteral("find %1 MB, one letter").arg(mb), {child("find", dir, letter), child("open", dir)},
+        add(QStringLiteral("find %1 MB, one letter").arg(mb), {child("find", dir, letter), child("bare", dir)},
             QStringLiteral("≤ 0.04"));
-        add(QStringLiteral("find %1 MB, no match").arg(mb), {child("find", dir, absent), child("open", dir)},
+        add(QStringLiteral("find %1 MB, no match").arg(mb), {child("find", dir, absent), child("bare", dir)},
             QStringLiteral("≤ 0.004"));
         add(QStringLiteral("find %1 MB, a letter found nowhere").arg(mb),
-            {child("find", dir, nowhere), child("open", dir)}, QStringLiteral("≤ 0.004"));
-        add(QStringLiteral("find %1 MB, a rare word (one a megabyte)").arg(mb),
-            {child("find", dir, marker), child("open", dir)}, QStringLiteral("≤ 0.004"));
+            {child("find", dir, nowhere), child("bare", dir)}, QStringLiteral("≤ 0.004"));
+        add(QStringLiteral("find %1 MB, a rare word, against a screen laid out").arg(mb),
+            {child("find", dir, marker), child("jump", dir)}, QStringLiteral("≤ 1.5"));
     };
     viewerRows(open10, openMb, wanted("zoom"), wanted("find"));
     viewerRows(open100, bigMb, wanted("bigzoom"), wanted("bigfind"));
     if (wanted("bigfind"))
         add(QStringLiteral("F3 to a match 1 MB on, %1 MB").arg(bigMb),
-            {child("step", open100, marker), child("open", open100)}, QStringLiteral("≤ 0.02"));
+            {child("step", open100, marker), child("bare", open100)}, QStringLiteral("≤ 0.02"));
     if (wanted("linefind")) {
         const QMap<QString, QString> rowOpen{{QStringLiteral("BENCH_ROW"), QStringLiteral("open")},
             {QStringLiteral("BENCH_FIND"), QStringLiteral("ключ")}};
@@ -535,7 +655,7 @@ int main(int argc, char *argv[])
         const int places = row.ratio >= 0.1 ? 2 : row.ratio >= 0.01 ? 3 : 4;
         std::printf("| %s | %.*f %s | %.*f %s | %.*f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
             perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", places, row.ratio,
-            qPrintable(row.goal), qPrintable(row.memory.isEmpty() ? QStringLiteral("") : row.memory));
+            qPrintable(row.goal), qPrintable(row.memory));
     }
     std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process; A/B is the median\n"
                 "of the ratios of runs taken side by side.\n",

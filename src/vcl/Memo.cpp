@@ -559,6 +559,26 @@ QRectF TMemo::LineRect(qsizetype position) const
     return QRectF(box->left(), box->top() + screenLine.y(), box->width(), screenLine.height());
 }
 
+namespace {
+
+// The first screen line of a layout at top whose bottom is below y: found by halving, which a
+// long line's thousands of screen lines need.
+int FirstBelow(const QTextLayout *layout, qreal top, qreal y)
+{
+    int low = 0, high = layout->lineCount();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QTextLine line = layout->lineAt(middle);
+        if (top + line.y() + line.height() <= y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+} // namespace
+
 TMemo::Range TMemo::Shown() const
 {
     Range shown;
@@ -568,12 +588,9 @@ TMemo::Range TMemo::Shown() const
     for (qsizetype line = topLine_; line < text_.LineCount() && y < height; ++line) {
         const QTextLayout *layout = LayOut(line);
         const qsizetype at = text_.LineStart(line);
-        for (int i = 0; i < layout->lineCount(); ++i) {
+        for (int i = FirstBelow(layout, y, 0); i < layout->lineCount(); ++i) {
             const QTextLine screenLine = layout->lineAt(i);
-            const qreal top = y + screenLine.y();
-            if (top + screenLine.height() <= 0)
-                continue;
-            if (top >= height)
+            if (y + screenLine.y() >= height)
                 break;
             if (first) {
                 shown.start = at + screenLine.textStart();
@@ -1069,17 +1086,19 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
             layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
         return;
     }
-    // A long line: each screen line on screen with only its own highlights.
+    // A long line: its screen lines on screen a few at a time, each few with only its own
+    // highlights. Drawn whole, each highlight would be drawn over every screen line on screen.
+    constexpr int Together = 8;
     const int caretLine = caret ? layout->lineForTextPosition(int(position_ - at)).lineNumber() : -1;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine screenLine = layout->lineAt(i);
-        const QRectF box(exposed.left(), offset.y() + screenLine.y(), exposed.width(), screenLine.height());
-        if (box.bottom() < exposed.top())
-            continue;
+    const int first = std::max(0, FirstBelow(layout, offset.y(), exposed.top()) - 1);
+    for (int i = first; i < layout->lineCount(); i += Together) {
+        const int last = std::min(i + Together, layout->lineCount()) - 1;
+        const QTextLine top = layout->lineAt(i), bottom = layout->lineAt(last);
+        const QRectF box(exposed.left(), offset.y() + top.y(), exposed.width(), bottom.y() + bottom.height() - top.y());
         if (box.top() > exposed.bottom())
             break;
-        const int from = screenLine.textStart();
-        const int to = from + screenLine.textLength() + (i == layout->lineCount() - 1 ? 1 : 0);
+        const int from = top.textStart();
+        const int to = bottom.textStart() + bottom.textLength() + (last == layout->lineCount() - 1 ? 1 : 0);
         QList<QTextLayout::FormatRange> own;
         for (const QTextLayout::FormatRange &range : std::as_const(ranges))
             if (range.start <= to && range.start + range.length > from)
@@ -1088,7 +1107,7 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);
         layout->draw(&painter, offset, own, clip);
-        if (i == caretLine)
+        if (caretLine >= i && caretLine <= last)
             layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
         painter.restore();
     }
