@@ -566,7 +566,7 @@ int main(int argc, char *argv[])
     // against two bytes a character and eight a line.
     auto heldRow = [&](const QString &name, const Medians &m) {
         rows.push_back({name, m.held / 1048576, m.bound / 1048576, m.held / m.bound, QStringLiteral("≤ 1.0"),
-            QStringLiteral("MB resident / MB allowed")});
+            QStringLiteral("A: MB resident, B: MB allowed")});
     };
     auto openRows = [&](const QString &name, const QString &dir) {
         std::fprintf(stderr, "%s...\n", qPrintable(name));
@@ -651,10 +651,12 @@ int main(int argc, char *argv[])
         "| case | A: median | B: median | A/B | goal | peak memory A / B (ratio) |\n|---|---|---|---|---|---|\n");
     for (const Row &row : rows) {
         const bool perEntry = row.name.startsWith(QLatin1String("growth"));
+        const bool megabytes = row.memory.startsWith(QLatin1String("A: MB"));
         // A small ratio keeps its first two figures.
         const int places = row.ratio >= 0.1 ? 2 : row.ratio >= 0.01 ? 3 : 4;
+        const char *unit = perEntry ? "ms/entry" : megabytes ? "MB" : "ms";
         std::printf("| %s | %.*f %s | %.*f %s | %.*f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
-            perEntry ? "ms/entry" : "ms", perEntry ? 5 : 1, row.b, perEntry ? "ms/entry" : "ms", places, row.ratio,
+            unit, perEntry ? 5 : 1, row.b, unit, places, row.ratio,
             qPrintable(row.goal), qPrintable(row.memory));
     }
     std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process; A/B is the median\n"

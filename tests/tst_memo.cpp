@@ -183,6 +183,15 @@ QString Boundary(QAccessibleTextInterface *text, const QString &how, int offset,
     return QStringLiteral("%1..%2 \"%3\"").arg(start).arg(end).arg(said);
 }
 
+// The toolkit's box warns of an offset outside its text, which the tests ask it on purpose:
+// the viewer keeps quiet there.
+QtMessageHandler previousHandler = nullptr;
+void QuietOracle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("QTextCursor::setPosition: Position")))
+        previousHandler(type, context, message);
+}
+
 // What a screen reader is told, in order.
 QStringList *toldTo = nullptr;
 void Record(QAccessibleEvent *event)
@@ -235,6 +244,7 @@ void MemoTest::initTestCase()
 {
     // A caret that does not blink, in the toolkit's box too.
     QGuiApplication::styleHints()->setCursorFlashTime(0);
+    previousHandler = qInstallMessageHandler(QuietOracle);
 }
 
 void MemoTest::paintsAsTheToolkitsBox_data()

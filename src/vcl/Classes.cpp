@@ -47,9 +47,9 @@ void TStringList::SetText(QString text)
     text_ = std::move(text);
 }
 
-int TStringList::Count() const
+qsizetype TStringList::Count() const
 {
-    return int(text_.count(QLatin1Char('\n')));
+    return text_.count(QLatin1Char('\n'));
 }
 
 } // namespace vcl

@@ -17,7 +17,7 @@ public:
 
     // The lines, each followed by the platform's line break ("\n"). Shares the list's storage.
     const QString &Text() const { return text_; }
-    int Count() const;
+    qsizetype Count() const; // the lines, each ending in a break
 
 private:
     QString text_; // every line ends in '\n'

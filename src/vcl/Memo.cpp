@@ -212,7 +212,7 @@ void TMemo::AssignLines(const TStringList &lines)
     const QString &text = lines.Text();
     // The screen's layouts are allocated inside the toolkit, which does not report failing:
     // the memory for them, and for where the lines start, is made sure of first.
-    if (!MemoryAvailable(qint64(lines.Count()) * TText::BytesALine + ScreenReserve))
+    if (!MemoryAvailable(lines.Count() * TText::BytesALine + ScreenReserve))
         throw std::bad_alloc();
     TText shown(text);
     Show(std::move(shown), HasLongWord(text, LongestWord));
@@ -660,8 +660,15 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
     }
     qreal lastY = pageY_;
     const qsizetype oldPosition = position_, oldAnchor = anchor_;
-    const auto caretTop = [this](qsizetype position) {
-        return LineTop(text_.LineAt(position)) + ScreenLine(position).y();
+    // The caret goes a screen line at a time, keeping its place across, until it is at least
+    // as far on the screen as it was.
+    const auto follow = [&](Move move, qreal y) {
+        const qreal target = y + VerticalOffset();
+        const auto top = [this] { return LineTop(text_.LineAt(position_)) + ScreenLine(position_).y(); };
+        bool moved = false;
+        do {
+            moved = MoveCaret(move, select);
+        } while (moved && (move == Move::Down ? top() < target : top() > target));
     };
     const qreal height = viewport()->height();
     if (down) {
@@ -691,13 +698,8 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
             }
             SetTop(block, line);
         }
-        if (moveCaret) {
-            lastY += VerticalOffset();
-            bool moved = false;
-            do {
-                moved = MoveCaret(Move::Down, select);
-            } while (moved && caretTop(position_) < lastY);
-        }
+        if (moveCaret)
+            follow(Move::Down, lastY);
     } else {
         const qreal top = VerticalOffset() - height;
         qsizetype block = topLine_;
@@ -728,13 +730,8 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
             }
         }
         SetTop(block, line);
-        if (moveCaret) {
-            lastY += VerticalOffset();
-            bool moved = false;
-            do {
-                moved = MoveCaret(Move::Up, select);
-            } while (moved && caretTop(position_) > lastY);
-        }
+        if (moveCaret)
+            follow(Move::Up, lastY);
     }
     if (moveCaret) {
         EnsureVisible(position_);
