@@ -102,6 +102,15 @@ struct Boxes {
                 area.setFocus();
                 if (!QTest::qWaitFor([&area] { return area.hasFocus(); }))
                     return QImage();
+            } else {
+                // Had and lost, as a user's keys leave it.
+                area.activateWindow();
+                area.setFocus();
+                if (!QTest::qWaitFor([&area] { return area.hasFocus(); }))
+                    return QImage();
+                area.clearFocus();
+                if (area.hasFocus())
+                    return QImage();
             }
             QCoreApplication::processEvents();
             return area.viewport()->grab().toImage();
@@ -228,6 +237,7 @@ private slots:
     void mouseSelectsAsInTheToolkitsBox_data();
     void mouseSelectsAsInTheToolkitsBox();
     void wheelScrollsAsTheToolkitsBox();
+    void takesFocusAndShowsThePointerAsTheToolkitsBox();
     void screenReaderIsToldWhatTheToolkitsBoxTells_data();
     void screenReaderIsToldWhatTheToolkitsBoxTells();
     void screenReaderHearsTheCaretAndTheSelectionMove();
@@ -261,6 +271,7 @@ void MemoTest::paintsAsTheToolkitsBox_data()
     QTest::newRow("prose at 400%") << prose << "middle" << 8 << false;
     QTest::newRow("prose at 125%, paged up from the end") << prose << "Ctrl+End PgUp" << 2 << false;
     QTest::newRow("the caret, focused") << prose << "Down Down Right Right Right" << 0 << true;
+    QTest::newRow("the caret, not focused: not drawn") << prose << "Down Down Right Right Right" << 0 << false;
     QTest::newRow("a selection made by keys, focused") << prose << "Down Shift+Down Shift+Down Shift+End" << 0 << true;
     QTest::newRow("a selection, not focused") << prose << "Down Shift+PgDown" << 0 << false;
     QTest::newRow("a line of a megabyte, in its middle") << LongLine() << "middle" << 0 << false;
@@ -505,6 +516,17 @@ void MemoTest::wheelScrollsAsTheToolkitsBox()
     }
     QVERIFY(boxes.memo.verticalScrollBar()->value() > 0);
     COMPARE_PIXELS(boxes.Grab());
+}
+
+void MemoTest::takesFocusAndShowsThePointerAsTheToolkitsBox()
+{
+    Boxes boxes;
+    QVERIFY(boxes.Show(Prose(5)));
+    QCOMPARE(boxes.memo.focusPolicy(), boxes.box.focusPolicy());
+    QCOMPARE(boxes.memo.viewport()->cursor().shape(), boxes.box.viewport()->cursor().shape());
+    QCOMPARE(boxes.memo.viewport()->cursor().shape(), Qt::IBeamCursor);
+    QCOMPARE(boxes.memo.viewport()->backgroundRole(), boxes.box.viewport()->backgroundRole());
+    QCOMPARE(boxes.memo.verticalScrollBar()->singleStep(), boxes.box.verticalScrollBar()->singleStep());
 }
 
 void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTells_data()

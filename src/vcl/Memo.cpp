@@ -907,12 +907,8 @@ void TMemo::SetCursor(qsizetype anchor, qsizetype position, bool keepX)
 
 void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway)
 {
-    // The toolkit's box finds where to repaint the old selection and the new one from the
-    // screen's first line, laying out the lines on the way (a screen's worth at most): so does
-    // this one, so that its scroll bar counts the same lines, and ends where the box's does.
-    for (const qsizetype at : {std::min(oldPosition, oldAnchor), std::max(oldPosition, oldAnchor), oldPosition,
-             SelectionStart(), SelectionEnd(), position_})
-        LineTop(text_.LineAt(at));
+    FindToRepaint(oldPosition, oldAnchor);
+    FindToRepaint(position_, anchor_);
     if (position_ != oldPosition) {
         pageYValid_ = false;
         QAccessibleTextCursorEvent moved(this, Clamped(position_));
@@ -925,6 +921,15 @@ void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyw
         emit SelectionChanged();
     }
     viewport()->update();
+}
+
+void TMemo::FindToRepaint(qsizetype position, qsizetype anchor) const
+{
+    // The toolkit's box finds where to repaint a selection and its caret from the screen's
+    // first line, laying out the lines on the way (a screen's worth at most): so does this
+    // one, so that its scroll bar counts the same lines, and ends where the box's does.
+    for (const qsizetype at : {std::min(position, anchor), std::max(position, anchor), position})
+        LineTop(text_.LineAt(at));
 }
 
 void TMemo::Select(qsizetype anchor, qsizetype position)
@@ -1158,12 +1163,14 @@ void TMemo::resizeEvent(QResizeEvent *)
 void TMemo::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    FindToRepaint(position_, anchor_); // the selection's colours change with the focus
     viewport()->update();
 }
 
 void TMemo::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    FindToRepaint(position_, anchor_);
     viewport()->update();
 }
 
@@ -1248,6 +1255,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         MoveCaret(move, binding.select);
         EnsureVisible(position_);
         CaretMoved(oldPosition, oldAnchor, binding.select);
+        SetPrimarySelection(); // as the toolkit's box, after every key that moves its caret
         event->accept();
         return;
     }

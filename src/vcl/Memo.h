@@ -185,6 +185,7 @@ private:
     // Tells a screen reader of the caret and the selection, and repaints; a selection made by a
     // key or a drag is told even where it did not change, as the toolkit tells it.
     void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false);
+    void FindToRepaint(qsizetype position, qsizetype anchor) const;
     void ExtendWordwise(qsizetype position, qreal x);
     void ExtendLinewise(qsizetype position);
     QString TextBetween(qsizetype start, qsizetype end) const;
