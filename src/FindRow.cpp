@@ -230,12 +230,13 @@ void TFindRow::Highlight()
         // Only what is on screen: a match that begins above the screen and reaches into it too.
         const vcl::TMemo::Range shown = viewer_->Shown();
         const qsizetype reach = 2 * field_->text().size();
-        Finder().Each(std::max<qsizetype>(shown.start - reach, 0), shown.end, [&](const vcl::TTextSearch::Match &match) {
-            if (match.start + match.length > shown.start)
-                highlights.push_back({match.start, match.length, match.start == current_.start ? CurrentColor : MatchColor,
-                    QBrush(Qt::black)});
-            return true;
-        });
+        Finder().Each(std::max<qsizetype>(shown.start - reach, 0), shown.end,
+            [&](const vcl::TTextSearch::Match &match) {
+                if (match.start + match.length > shown.start)
+                    highlights.push_back({match.start, match.length,
+                        match.start == current_.start ? CurrentColor : MatchColor, QBrush(Qt::black)});
+                return true;
+            });
     }
     viewer_->SetHighlights(std::move(highlights));
 }

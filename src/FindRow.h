@@ -17,7 +17,7 @@ class QLineEdit;
 namespace vcl {
 class TMemo;
 class TFinder;
-}
+} // namespace vcl
 
 class TFindRow : public QWidget {
     Q_OBJECT

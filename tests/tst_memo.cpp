@@ -72,7 +72,8 @@ struct Boxes {
         box.setReadOnly(true);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         box.setFont(font);
-        box.setWordWrapMode(memo.WrapsAnywhere() ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box.setWordWrapMode(
+            memo.WrapsAnywhere() ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
         QTextOption option = box.document()->defaultTextOption();
         option.setAlignment(Qt::AlignHCenter);
         box.document()->setDefaultTextOption(option);
@@ -130,7 +131,10 @@ QString Differences(const QImage &actual, const QImage &expected)
 {
     if (actual.size() != expected.size())
         return QStringLiteral("sizes %1x%2 and %3x%4")
-            .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
     QStringList rows;
     for (int y = 0; y < actual.height() && rows.size() < 8; ++y)
         for (int x = 0; x < actual.width(); ++x)
@@ -148,18 +152,19 @@ void Keep(const QImage &actual, const QImage &expected)
     if (folder.isEmpty())
         return;
     const QString name = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
-        + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+        + QString::fromLatin1(QTest::currentDataTag())
+              .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     actual.save(folder + QLatin1Char('/') + name + QStringLiteral("-viewer.png"));
     expected.save(folder + QLatin1Char('/') + name + QStringLiteral("-toolkit.png"));
 }
 
-#define COMPARE_PIXELS(pair)                                                                                       \
-    do {                                                                                                           \
-        const auto shown_ = (pair);                                                                                \
-        QVERIFY(!shown_.second.isNull());                                                                          \
-        if (shown_.first != shown_.second)                                                                         \
-            Keep(shown_.first, shown_.second);                                                                     \
-        QVERIFY2(shown_.first == shown_.second, qPrintable(Differences(shown_.first, shown_.second)));             \
+#define COMPARE_PIXELS(pair)                                                                                           \
+    do {                                                                                                               \
+        const auto shown_ = (pair);                                                                                    \
+        QVERIFY(!shown_.second.isNull());                                                                              \
+        if (shown_.first != shown_.second)                                                                             \
+            Keep(shown_.first, shown_.second);                                                                         \
+        QVERIFY2(shown_.first == shown_.second, qPrintable(Differences(shown_.first, shown_.second)));                 \
     } while (false)
 
 // Keys as a user presses them: "Down", "Shift+PgDown", "Ctrl+End", "x"...
@@ -276,8 +281,8 @@ void MemoTest::paintsAsTheToolkitsBox_data()
     QTest::newRow("a selection, not focused") << prose << "Down Shift+PgDown" << 0 << false;
     QTest::newRow("a line of a megabyte, in its middle") << LongLine() << "middle" << 0 << false;
     QTest::newRow("a line of a megabyte, zoomed in") << LongLine() << "middle" << 2 << false;
-    QTest::newRow("a line of a megabyte, with the caret in it") << LongLine() << "Down PgDown PgDown Right" << 0
-                                                               << true;
+    QTest::newRow("a line of a megabyte, with the caret in it")
+        << LongLine() << "Down PgDown PgDown Right" << 0 << true;
     QTest::newRow("an empty text") << QString() << "top" << 0 << true;
     QTest::newRow("tabs and a lone break") << QStringLiteral("\tтаб\tуляция\n\nконец") << "top" << 0 << false;
 }
@@ -294,8 +299,8 @@ void MemoTest::paintsAsTheToolkitsBox()
     QCoreApplication::processEvents();
     if (where == QLatin1String("middle") || where == QLatin1String("end")) {
         // Each bar as its box counts: the same lines are laid out in both by now.
-        for (QAbstractScrollArea *area : {static_cast<QAbstractScrollArea *>(&boxes.memo),
-                 static_cast<QAbstractScrollArea *>(&boxes.box)}) {
+        for (QAbstractScrollArea *area :
+            {static_cast<QAbstractScrollArea *>(&boxes.memo), static_cast<QAbstractScrollArea *>(&boxes.box)}) {
             QScrollBar *bar = area->verticalScrollBar();
             bar->setValue(where == QLatin1String("end") ? bar->maximum() : bar->maximum() / 2);
         }
@@ -322,9 +327,9 @@ void MemoTest::paintsAsTheToolkitsBox()
 void MemoTest::highlightsPaintAsTheToolkitsExtraSelections_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("found");  // every place it is found, overlapping ones too, is highlighted
-    QTest::addColumn<int>("selected");   // the highlight the caret selects, or none
-    QTest::addColumn<bool>("focus");     // and the caret is drawn
+    QTest::addColumn<QString>("found"); // every place it is found, overlapping ones too, is highlighted
+    QTest::addColumn<int>("selected");  // the highlight the caret selects, or none
+    QTest::addColumn<bool>("focus");    // and the caret is drawn
     QTest::addColumn<int>("zoom");
     const QString prose = Prose(60);
     const QString longLine = QStringLiteral("первая строка\n") + QStringLiteral("длинное слово ").repeated(20000 / 14)
@@ -336,8 +341,8 @@ void MemoTest::highlightsPaintAsTheToolkitsExtraSelections_data()
     QTest::newRow("in a long line, one selected, focused") << longLine << "слово" << 20 << true << 0;
     QTest::newRow("in a long line, the caret at a highlight's start") << longLine << "слово" << -20 << true << 0;
     QTest::newRow("in a long line, reaching past screen lines") << longLine << "слово длинное" << 7 << false << 0;
-    QTest::newRow("overlapping, under the selection") << QStringLiteral("ааааа б ").repeated(3000) << "аа" << 41
-                                                      << false << 0;
+    QTest::newRow("overlapping, under the selection")
+        << QStringLiteral("ааааа б ").repeated(3000) << "аа" << 41 << false << 0;
     QTest::newRow("in a long line, zoomed in") << longLine << "слово" << 20 << false << 1;
 }
 
@@ -394,11 +399,10 @@ void MemoTest::keysMoveAndSelectAsInTheToolkitsBox_data()
     QTest::addColumn<QString>("keys");
     const QString prose = Prose(300);
     const QString longLine = LongLine();
-    const QStringList sequences{
-        "Down", "Down Down Down Up", "Right Right Right Left", "End", "Down End Home", "PgDown", "PgDown PgDown PgUp",
-        "Ctrl+End", "Ctrl+End PgUp PgUp", "Ctrl+End Ctrl+Home", "Ctrl+End Up Up Up", "Shift+Down Shift+Down",
-        "Shift+Down Shift+Down Up", "Shift+PgDown", "Shift+PgDown Shift+PgDown Shift+PgUp", "Shift+End",
-        "Down Shift+Home", "Ctrl+Right Ctrl+Right Ctrl+Right", "Ctrl+End Ctrl+Left Ctrl+Left",
+    const QStringList sequences{"Down", "Down Down Down Up", "Right Right Right Left", "End", "Down End Home", "PgDown",
+        "PgDown PgDown PgUp", "Ctrl+End", "Ctrl+End PgUp PgUp", "Ctrl+End Ctrl+Home", "Ctrl+End Up Up Up",
+        "Shift+Down Shift+Down", "Shift+Down Shift+Down Up", "Shift+PgDown", "Shift+PgDown Shift+PgDown Shift+PgUp",
+        "Shift+End", "Down Shift+Home", "Ctrl+Right Ctrl+Right Ctrl+Right", "Ctrl+End Ctrl+Left Ctrl+Left",
         "Ctrl+Shift+Right Ctrl+Shift+Right", "Right Shift+Right Shift+Right Right", "Down Shift+Right Shift+Right Left",
         "Ctrl+A", "Ctrl+A Right", "Space", "Space Space Shift+Space", "Shift+Up", "Ctrl+End Shift+Down",
         "Ctrl+End Down", "Up", "Ctrl+Down Ctrl+Down", "Ctrl+Shift+End", "Down Down Down Down Down Down Down Down",
@@ -409,7 +413,8 @@ void MemoTest::keysMoveAndSelectAsInTheToolkitsBox_data()
         QTest::addRow("a long line: %s", qPrintable(keys)) << longLine << keys;
     }
     QTest::newRow("a short text: PgDown PgDown") << QStringLiteral("one\ntwo\nthree\nfour") << "PgDown PgDown";
-    QTest::newRow("a short text: Ctrl+End, past the last line") << QStringLiteral("one\ntwo\nthree\nfour") << "Ctrl+End";
+    QTest::newRow("a short text: Ctrl+End, past the last line")
+        << QStringLiteral("one\ntwo\nthree\nfour") << "Ctrl+End";
     QTest::newRow("an empty text: Down Right Ctrl+End") << QString() << "Down Right Ctrl+End";
 }
 
@@ -426,16 +431,23 @@ void MemoTest::keysMoveAndSelectAsInTheToolkitsBox()
         Press(&boxes.box, key);
         const QString step = QStringLiteral("after %1 of %2").arg(key, keys);
         QVERIFY2(boxes.memo.Position() == boxes.BoxPosition(),
-            qPrintable(QStringLiteral("caret %1, the box's %2, %3").arg(boxes.memo.Position()).arg(boxes.BoxPosition()).arg(step)));
+            qPrintable(QStringLiteral("caret %1, the box's %2, %3")
+                           .arg(boxes.memo.Position())
+                           .arg(boxes.BoxPosition())
+                           .arg(step)));
         QVERIFY2(boxes.memo.Anchor() == boxes.BoxAnchor(),
-            qPrintable(QStringLiteral("anchor %1, the box's %2, %3").arg(boxes.memo.Anchor()).arg(boxes.BoxAnchor()).arg(step)));
+            qPrintable(QStringLiteral("anchor %1, the box's %2, %3")
+                           .arg(boxes.memo.Anchor())
+                           .arg(boxes.BoxAnchor())
+                           .arg(step)));
         QVERIFY2(boxes.memo.verticalScrollBar()->value() == boxes.box.verticalScrollBar()->value(),
             qPrintable(QStringLiteral("screen at %1, the box's at %2, %3")
                            .arg(boxes.memo.verticalScrollBar()->value())
                            .arg(boxes.box.verticalScrollBar()->value())
                            .arg(step)));
     }
-    QCOMPARE(boxes.memo.SelectedText(), boxes.box.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    QCOMPARE(boxes.memo.SelectedText(),
+        boxes.box.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
 }
 
 void MemoTest::mouseSelectsAsInTheToolkitsBox_data()
@@ -445,8 +457,8 @@ void MemoTest::mouseSelectsAsInTheToolkitsBox_data()
     const QString prose = Prose(300);
     const QStringList table{"click 200,40", "click 5,5", "click 390,280", "click 200,2", "drag 100,30 300,100",
         "drag 300,100 100,30", "double 200,40", "double 150,17", "double 200,40 drag 200,40 330,90",
-        "double 200,40 drag 200,40 60,10", "triple 200,40", "triple 200,40 drag 200,40 200,120", "click 100,30 shift 300,150",
-        "double 200,40 shift 300,150", "click 200,600"};
+        "double 200,40 drag 200,40 60,10", "triple 200,40", "triple 200,40 drag 200,40 200,120",
+        "click 100,30 shift 300,150", "double 200,40 shift 300,150", "click 200,600"};
     for (const QString &gestures : table) {
         QTest::addRow("prose: %s", qPrintable(gestures)) << prose << gestures;
         QTest::addRow("a long line: %s", qPrintable(gestures)) << LongLine() << gestures;
@@ -487,7 +499,8 @@ void MemoTest::mouseSelectsAsInTheToolkitsBox()
                     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
                 for (int step = 1; step <= 4; ++step) {
                     const QPoint on = at + (to - at) * step / 4;
-                    QMouseEvent move(QEvent::MouseMove, on, viewport->mapToGlobal(on), Qt::NoButton, Qt::LeftButton, {});
+                    QMouseEvent move(QEvent::MouseMove, on, viewport->mapToGlobal(on), Qt::NoButton, Qt::LeftButton,
+                        {});
                     QCoreApplication::sendEvent(viewport, &move);
                 }
                 QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
@@ -611,8 +624,9 @@ void MemoTest::screenReaderHearsTheCaretAndTheSelectionMove()
         toldTo = &theirs;
         Press(&boxes.box, keys);
         toldTo = nullptr;
-        QVERIFY2(ours == theirs, qPrintable(QStringLiteral("after %1: ours [%2], the box's [%3]")
-            .arg(keys, ours.join(QStringLiteral(", ")), theirs.join(QStringLiteral(", ")))));
+        QVERIFY2(ours == theirs,
+            qPrintable(QStringLiteral("after %1: ours [%2], the box's [%3]")
+                           .arg(keys, ours.join(QStringLiteral(", ")), theirs.join(QStringLiteral(", ")))));
         ours.clear();
         theirs.clear();
     }
@@ -632,8 +646,9 @@ void MemoTest::contextMenuOffersWhatTheToolkitsBoxOffers()
         if (menus.isEmpty())
             return actions;
         for (const QAction *action : menus.last()->actions())
-            actions << (action->isSeparator() ? QStringLiteral("-")
-                                              : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+            actions << (action->isSeparator()
+                    ? QStringLiteral("-")
+                    : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
         menus.last()->close();
         QCoreApplication::processEvents();
         return actions;
@@ -658,7 +673,8 @@ void MemoTest::copiesTheSelectionAsTheToolkitsBox()
     Boxes boxes;
     QVERIFY(boxes.Show(Prose(50)));
     QClipboard *clipboard = QGuiApplication::clipboard();
-    for (const QString keys : {"Shift+Down Shift+Down Shift+Right Ctrl+C", "Ctrl+A Ctrl+C", "Ctrl+End Shift+Up Ctrl+C"}) {
+    for (const QString keys :
+        {"Shift+Down Shift+Down Shift+Right Ctrl+C", "Ctrl+A Ctrl+C", "Ctrl+End Shift+Up Ctrl+C"}) {
         clipboard->clear();
         Press(&boxes.memo, keys);
         const QString ours = clipboard->text();

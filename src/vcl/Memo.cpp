@@ -81,15 +81,7 @@ bool AtSpace(QChar c)
 
 bool AtWordSeparator(QChar c)
 {
-    switch (c.unicode()) {
-    case '.': case ',': case '?': case '!': case '@': case '#': case '$': case ':': case ';': case '-':
-    case '<': case '>': case '[': case ']': case '(': case ')': case '{': case '}': case '=': case '/':
-    case '+': case '%': case '&': case '^': case '*': case '\'': case '"': case '`': case '~': case '|':
-    case '\\':
-        return true;
-    default:
-        return false;
-    }
+    return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c);
 }
 
 int Clamped(qsizetype value)
@@ -830,9 +822,8 @@ qsizetype TMemo::EndOfWord(qsizetype position) const
 void TMemo::SetCaretX()
 {
     const QTextLine screenLine = ScreenLine(position_);
-    caretX_ = screenLine.isValid()
-        ? screenLine.cursorToX(int(position_ - text_.LineStart(text_.LineAt(position_))))
-        : -1;
+    caretX_ = screenLine.isValid() ? screenLine.cursorToX(int(position_ - text_.LineStart(text_.LineAt(position_))))
+                                   : -1;
 }
 
 bool TMemo::MoveCaret(Move move, bool select)
@@ -887,8 +878,7 @@ bool TMemo::MoveCaret(Move move, bool select)
             i = 0;
         }
         const QTextLayout *targetLayout = LayOut(target);
-        to = text_.LineStart(target)
-            + (targetLayout->lineCount() > 0 ? targetLayout->lineAt(i).xToCursor(caretX_) : 0);
+        to = text_.LineStart(target) + (targetLayout->lineCount() > 0 ? targetLayout->lineAt(i).xToCursor(caretX_) : 0);
         break;
     }
     }
@@ -1045,7 +1035,8 @@ void TMemo::paintEvent(QPaintEvent *event)
     } catch (const std::bad_alloc &) {
         // A screen the memory left cannot lay out is left unpainted, and said once the paint is
         // over: no allocation that fails here may end the program.
-        QMetaObject::invokeMethod(this, [] { Guarded([] { throw EOutOfMemory(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [] { Guarded([] { throw EOutOfMemory(); }); }, Qt::QueuedConnection);
     }
     KeepScreenOnly();
 }
@@ -1196,7 +1187,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Space) {
         event->accept();
         verticalScrollBar()->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
-                                                                                   : QAbstractSlider::SliderPageStepAdd);
+                                                                                  : QAbstractSlider::SliderPageStepAdd);
         return;
     }
     if (event == QKeySequence::SelectAll) {
@@ -1424,7 +1415,7 @@ void TMemo::timerEvent(QTimerEvent *event)
         autoScroll_.start(4900 / (delta * delta), this);
         if (deltaY > 0)
             verticalScrollBar()->triggerAction(at.y() < visible.center().y() ? QAbstractSlider::SliderSingleStepSub
-                                                                              : QAbstractSlider::SliderSingleStepAdd);
+                                                                             : QAbstractSlider::SliderSingleStepAdd);
     }
 }
 
@@ -1436,13 +1427,14 @@ void TMemo::contextMenuEvent(QContextMenuEvent *event)
     const auto shortcut = [](QKeySequence::StandardKey key) {
         return QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
     };
-    QAction *copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy") + shortcut(QKeySequence::Copy),
-        this, &TMemo::Copy);
+    QAction *copy = menu->addAction(
+        QCoreApplication::translate("QWidgetTextControl", "&Copy") + shortcut(QKeySequence::Copy), this, &TMemo::Copy);
     copy->setEnabled(HasSelection());
     copy->setObjectName(QStringLiteral("edit-copy"));
     menu->addSeparator();
-    QAction *all = menu->addAction(
-        QCoreApplication::translate("QWidgetTextControl", "Select All") + shortcut(QKeySequence::SelectAll), this, [this] {
+    QAction *all = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All")
+            + shortcut(QKeySequence::SelectAll),
+        this, [this] {
             SelectAll();
             SetPrimarySelection();
         });

@@ -177,7 +177,7 @@ private:
     qsizetype NextPosition(qsizetype position, bool words) const;
     qsizetype ScreenLineStart(qsizetype position) const;
     qsizetype ScreenLineEnd(qsizetype position) const; // before a space it wraps at
-    qsizetype StartOfWord(qsizetype position) const; // -1: it stays
+    qsizetype StartOfWord(qsizetype position) const;   // -1: it stays
     qsizetype EndOfWord(qsizetype position) const;
     void SetCaretX();
     void SetCursor(qsizetype anchor, qsizetype position, bool keepX = false);
