@@ -1,5 +1,6 @@
 // Finding a text in a line as a reader means it: every spelling of a letter, never half of one.
 #include "LineMatches.h"
+#include "vcl/Text.h"
 #include "vcl/TextSearch.h"
 
 #include <QtTest>
@@ -55,6 +56,10 @@ private slots:
     void foldedTextFindsWhatTheLinesFind();
     void foldedTextFindsMatchesAcrossItsBlocks();
     void foldedTextIsRefusedForTooManyUnits();
+    void textKnowsWhereItsLinesAre_data();
+    void textKnowsWhereItsLinesAre();
+    void finderFindsTheSameFoldedOrLineByLine_data();
+    void finderFindsTheSameFoldedOrLineByLine();
 };
 
 void SearchTest::findsEverySpellingAndNoHalfLetter_data()
@@ -283,6 +288,84 @@ void SearchTest::foldedTextIsRefusedForTooManyUnits()
     QVERIFY(folded.Build(sparse));
     QVERIFY(folded.Anywhere(TTextSearch(u"ё и")));
     QVERIFY(!folded.Build(dense));
+}
+
+void SearchTest::textKnowsWhereItsLinesAre_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("every line ends in a break: an empty last line") << "one\ntwo\n" << QStringList{"one", "two", ""};
+    QTest::newRow("no break at the end") << "one\ntwo" << QStringList{"one", "two"};
+    QTest::newRow("an empty text is one empty line") << "" << QStringList{""};
+    QTest::newRow("empty lines") << "\n\n" << QStringList{"", "", ""};
+    QTest::newRow("a carriage return belongs to its line") << "a\rb\n" << QStringList{"a\rb", ""};
+}
+
+// Where each line starts and ends, and which line holds each position, its break included.
+void SearchTest::textKnowsWhereItsLinesAre()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const vcl::TText shown(text);
+    QCOMPARE(shown.LineCount(), lines.size());
+    QStringList found;
+    for (qsizetype line = 0; line < shown.LineCount(); ++line) {
+        found << shown.Line(line).toString();
+        QCOMPARE(shown.String().mid(shown.LineStart(line), shown.LineEnd(line) - shown.LineStart(line)), lines[line]);
+        for (qsizetype at = shown.LineStart(line); at <= shown.LineEnd(line); ++at)
+            QCOMPARE(shown.LineAt(at), line);
+    }
+    QCOMPARE(found, lines);
+    QCOMPARE(shown.LineAt(shown.Size() + 5), shown.LineCount() - 1);
+}
+
+void SearchTest::finderFindsTheSameFoldedOrLineByLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    const QString prose = QStringLiteral(
+        "Глава: идите налево, возьмите Ключ и откройте дверь.\nЁж ест ёлку; ключ ЕСТЬ.\n")
+                              .repeated(40);
+    QTest::newRow("a word in prose") << prose << "ключ";
+    QTest::newRow("one letter, ё as е") << prose << "е";
+    QTest::newRow("a word over no break") << prose << "дверь.";
+    QTest::newRow("found nowhere") << prose << "дракон";
+    QTest::newRow("a letter found nowhere") << prose << "щ";
+    QTest::newRow("a query that overlaps itself") << QStringLiteral("аааа\nааа\nа\n").repeated(30) << "аа";
+    QTest::newRow("at the very end, no break") << QStringLiteral("начало\nконец") << "конец";
+}
+
+// The finder gives the same first, last and every match whether the text is folded or not,
+// and the same as the matcher line by line.
+void SearchTest::finderFindsTheSameFoldedOrLineByLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    const TTextSearch search(query);
+    const vcl::TText plain(text), folded(text);
+    folded.Fold();
+    QVERIFY(folded.Folded());
+    QVERIFY(!plain.Folded());
+    QString asLines = text;
+    asLines.replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
+    const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, asLines);
+    for (const vcl::TText *shown : {&plain, &folded}) {
+        const vcl::TFinder finder(*shown, search);
+        std::vector<TTextSearch::Match> all;
+        finder.Each(0, shown->Size() + 1, [&](const TTextSearch::Match &match) {
+            all.push_back(match);
+            return true;
+        });
+        QVERIFY2(all == expected, shown == &folded ? "folded" : "line by line");
+        QCOMPARE(finder.Anywhere(), !expected.empty());
+        for (const qsizetype at : {qsizetype(0), shown->Size() / 3, shown->Size() / 2, shown->Size()}) {
+            const auto first = std::find_if(expected.begin(), expected.end(),
+                [at](const TTextSearch::Match &m) { return m.start >= at; });
+            QCOMPARE(finder.First(at, shown->Size() + 1), first == expected.end() ? TTextSearch::Match{} : *first);
+            const std::vector<TTextSearch::Match> before = StartingBefore(expected, at);
+            QCOMPARE(finder.Last(at, 0), before.empty() ? TTextSearch::Match{} : before.back());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(SearchTest)
