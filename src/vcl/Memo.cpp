@@ -1108,19 +1108,43 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
 
 // ---- events ----
 
+namespace {
+
+// Runs an event's handling; a line the memory left cannot lay out ends it, and is said once
+// the event is over: nothing may throw through the toolkit's event dispatch.
+template <class Handle> bool Guard(Handle &&handle)
+{
+    try {
+        return handle();
+    } catch (const std::bad_alloc &) {
+        QMetaObject::invokeMethod(
+            qApp, [] { Guarded([] { throw EOutOfMemory(); }); }, Qt::QueuedConnection);
+        return true;
+    }
+}
+
+} // namespace
+
 bool TMemo::event(QEvent *event)
 {
     if (event->type() == QEvent::ContextMenu
         && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
         // From the keyboard, the menu opens at the caret.
-        EnsureVisible(position_);
-        const QPoint at = CaretRect().center();
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
-        contextMenuEvent(&menu);
-        event->setAccepted(menu.isAccepted());
-        return true;
+        return Guard([&] {
+            EnsureVisible(position_);
+            const QPoint at = CaretRect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+            contextMenuEvent(&menu);
+            event->setAccepted(menu.isAccepted());
+            return true;
+        });
     }
-    return QAbstractScrollArea::event(event);
+    return Guard([&] { return QAbstractScrollArea::event(event); });
+}
+
+bool TMemo::viewportEvent(QEvent *event)
+{
+    return Guard([&] { return QAbstractScrollArea::viewportEvent(event); });
 }
 
 void TMemo::changeEvent(QEvent *event)
