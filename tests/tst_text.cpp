@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <stdexcept>
+
 #include <cstring>
 
 class TextTest : public QObject {
@@ -17,6 +19,8 @@ private slots:
     void readingStopsWhereTheTextEnds_data();
     void readingStopsWhereTheTextEnds();
     void textIsDecodedFromTheBytesReadOnce();
+    void aSourceWithoutAnEndIsRefused_data();
+    void aSourceWithoutAnEndIsRefused();
     void namesAreNeverUtf16_data();
     void namesAreNeverUtf16();
     void windows1251MapsEveryByteToOneCharacter();
@@ -125,6 +129,29 @@ void TextTest::readingStopsWhereTheTextEnds()
     QCOMPARE(vcl::DecodeText(bytes), text);
     QVERIFY2(source.Served() <= 2 * chunk, qPrintable(QString::number(source.Served())));
     QVERIFY(bytes.capacity() <= 2 * chunk);
+}
+
+void TextTest::aSourceWithoutAnEndIsRefused_data()
+{
+    QTest::addColumn<qint64>("claimed");
+    QTest::newRow("claiming 3 bytes") << qint64(3);
+    QTest::newRow("claiming nothing, as under /proc") << qint64(0);
+    QTest::newRow("claiming 100 MB") << (qint64(100) << 20);
+}
+
+// A file whose reads never end is read to a bound tied to what it claimed, then refused as a
+// file that changes; one that grows within the bound is read whole.
+void TextTest::aSourceWithoutAnEndIsRefused()
+{
+    QFETCH(qint64, claimed);
+    // A megabyte more than claimed is a file that grew while it was read.
+    MemorySource grown(QByteArray(qsizetype(claimed) + (qsizetype(1) << 20), 'x'));
+    QCOMPARE(vcl::ReadText(grown, claimed).size(), qsizetype(claimed) + (qsizetype(1) << 20));
+    EndlessSource endless;
+    const qint64 limit = claimed + 1 + vcl::GrowthAllowed(claimed);
+    QVERIFY_THROWS_EXCEPTION(std::length_error, vcl::ReadText(endless, claimed, 1 << 16));
+    QVERIFY2(endless.Served() <= limit + (1 << 16), qPrintable(QString::number(endless.Served())));
+    QVERIFY(endless.Served() > limit);
 }
 
 // A file rewritten in place after it has been read to its end: reading it again would give

@@ -5,6 +5,7 @@
 #include "vcl/TextCodec.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace vcl {
 
@@ -20,6 +21,9 @@ void TStringList::LoadFromFile(const QByteArray &path, const QString &shownPath)
         }
         SetText(std::move(text));
     } catch (const std::bad_alloc &) {
+        throw EFOpenError(shownPath);
+    } catch (const std::length_error &) {
+        // A file that changes under the reader, or has no end, cannot be opened as it stands.
         throw EFOpenError(shownPath);
     }
 }

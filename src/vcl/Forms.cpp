@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <cstdio>
@@ -480,6 +481,22 @@ TApplication::~TApplication()
         delete it->data();
 }
 
+namespace {
+
+void KeepAPaintThread()
+{
+    // The toolkit fills a large area in pieces on the threads of the global pool, and waits for
+    // all of them. A thread the memory left cannot start never runs its piece, and the paint
+    // waits for ever: the pool keeps one thread from the start, for good, and gives every
+    // piece to it.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(1);
+    pool->start([] {});
+}
+
+} // namespace
+
 void TApplication::Initialize()
 {
     static QPointer<FaceFilter> filter;
@@ -492,7 +509,9 @@ void TApplication::Initialize()
     QApplication::setStyle(NewApplicationStyle());
     QApplication::setWindowIcon(SvgIcon(QStringLiteral(":/logo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
+    KeepAPaintThread();
 }
+
 
 void TApplication::Run()
 {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -241,11 +242,17 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
     return text;
 }
 
+qint64 GrowthAllowed(qint64 sizeHint)
+{
+    return std::max<qint64>(std::max<qint64>(sizeHint, 0) / 4, qint64(16) << 20);
+}
+
 QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
 {
     chunk = std::max<qsizetype>(chunk, 4);
     // One byte more than the claimed size: the read that finds the end then needs no room.
     const qint64 expected = std::max<qint64>(sizeHint, 0) + 1;
+    const qint64 limit = expected + GrowthAllowed(sizeHint);
     QByteArray bytes;
     qsizetype filled = 0, scanned = 0; // bytes read, and how many of them were searched for the end
     std::optional<TTextEncoding> encoding;
@@ -265,6 +272,8 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
         if (got <= 0)
             break;
         filled += got;
+        if (filled > limit)
+            throw std::length_error("the file grows faster than it is read");
         const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
         if (!encoding) {
             // A first byte that cannot begin a UTF-16 mark settles it at once.

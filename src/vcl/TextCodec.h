@@ -38,7 +38,12 @@ public:
 // A walkthrough's bytes up to where its text ends (the first NUL byte, or the first U+0000
 // after a UTF-16 mark), read once: a file that changes meanwhile is decoded from the bytes that
 // were read, and nothing after the end is read. sizeHint is the size the source claims; it
-// only saves growing the buffer.
+// saves growing the buffer, and bounds the reading: a source that goes on well past it
+// (GrowthAllowed) is changing faster than it is read, or has no end, and raises
+// std::length_error.
 QByteArray ReadText(TByteSource &source, qint64 sizeHint = 0, qsizetype chunk = 1 << 16);
+// How far past its claimed size a file may grow while it is read: a quarter more, and at least
+// 16 MB, which a file of the system's that claims no size (under /proc) stays within.
+qint64 GrowthAllowed(qint64 sizeHint);
 
 } // namespace vcl

@@ -28,3 +28,21 @@ private:
     qint64 zeros_;
     qint64 at_ = 0;
 };
+
+// A source that never ends, as a file on a share that grows faster than it is read, or one of
+// a file system that always has more: a line of text over and over.
+class EndlessSource : public vcl::TByteSource {
+public:
+    qsizetype Read(char *buffer, qsizetype size) override
+    {
+        static const char line[] = "endless line\n";
+        for (qsizetype i = 0; i < size; ++i)
+            buffer[i] = line[(served_ + i) % (sizeof line - 1)];
+        served_ += size;
+        return size;
+    }
+    qint64 Served() const { return served_; }
+
+private:
+    qint64 served_ = 0;
+};
