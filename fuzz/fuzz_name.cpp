@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray name(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString shown = vcl::DecodeName(name);
     Check(!shown.contains(QChar(u'\0')), "no NUL character in a name");
-    // Never UTF-16, whatever the first bytes: UTF-8 when Qt finds it valid, else Windows-1251.
+    // Never UTF-16, whatever the first bytes: the 8-bit rule.
     Check(shown == EightBitReference(name), "a name reads by the 8-bit rule");
 
     // Appending to a buffer that already holds text gives the same characters after it.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expected += QChar::ReplacementCharacter;
         Check(text == expected, "UTF-16 ends at U+0000 and shows an odd byte as U+FFFD");
     } else {
-        Check(text == EightBitReference(bytes), "8-bit text reads as UTF-8 when valid, else Windows-1251");
+        Check(text == EightBitReference(bytes), "8-bit text reads by the 8-bit rule");
     }
 
     // The lines joined with breaks give back the text, every CR LF, CR or LF one break.

@@ -42,8 +42,25 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("valid UTF-8 is UTF-8") << game << QStringLiteral("Игра");
     QTest::newRow("anything else is Windows-1251") << game1251 << QStringLiteral("Игра");
     QTest::newRow("a UTF-8 byte-order mark is dropped") << ("\xEF\xBB\xBF" + game) << QStringLiteral("Игра");
-    QTest::newRow("a UTF-8 mark is dropped before Windows-1251 bytes too")
-        << ("\xEF\xBB\xBF" + game1251) << QStringLiteral("Игра");
+    // A UTF-8 mark settles it: what follows is never read as 8-bit letters.
+    QTest::newRow("after a UTF-8 mark, bytes that are not UTF-8 show as U+FFFD")
+        << ("\xEF\xBB\xBF" + game1251) << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("after a UTF-8 mark, the UTF-8 around a bad byte reads")
+        << ("\xEF\xBB\xBF" + game + "\xFF" + game) << QStringLiteral("Игра\uFFFDИгра");
+    // A letter cut at the end (a file being written, a copy cut short) leaves the rest UTF-8.
+    const QByteArray hello = QStringLiteral("Привет, мир").toUtf8();
+    QTest::newRow("UTF-8 with its last letter cut") << hello.chopped(1) << QStringLiteral("Привет, ми\uFFFD");
+    QTest::newRow("UTF-8 with its last letter cut, after a mark")
+        << ("\xEF\xBB\xBF" + hello.chopped(1)) << QStringLiteral("Привет, ми\uFFFD");
+    QTest::newRow("UTF-8 cut inside a letter of three bytes")
+        << (QStringLiteral("Глава №").toUtf8().chopped(1)) << QStringLiteral("Глава \uFFFD");
+    QTest::newRow("a thousand lines of UTF-8 ending in a lone D0")
+        << (QStringLiteral("Привет, мир\n").toUtf8().repeated(1000) + "\xD0")
+        << (QStringLiteral("Привет, мир\n").repeated(1000) + QChar(QChar::ReplacementCharacter));
+    QTest::newRow("ASCII and one Windows-1251 letter at the end stay Windows-1251")
+        << QByteArray("Level \xC4") << QStringLiteral("Level Д");
+    QTest::newRow("an end no letter can grow from is no cut letter")
+        << (game + "\xED\xA0") << QString(QStringDecoder("windows-1251").decode(game + "\xED\xA0"));
     QTest::newRow("only the first UTF-8 mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
                                                                         "a")
                                                           << QStringLiteral("\uFEFFa");
@@ -77,8 +94,7 @@ void TextTest::decodesByTheOneRule_data()
         << (game + QByteArray("\0\xFF", 2)) << QStringLiteral("Игра");
     QTest::newRow("an overlong form is not UTF-8") << QByteArray("\xC0\xAF") << QStringLiteral("АЇ");
     QTest::newRow("an encoded surrogate is not UTF-8") << QByteArray("\xED\xA0\x80") << QStringLiteral("н\u00A0\u0402");
-    QTest::newRow("a sequence cut at the end is not UTF-8")
-        << (game + "\xD0") << QStringLiteral("Р\u0098Р\u0456С\u0402Р\u00B0Р");
+    QTest::newRow("a sequence cut at the end is a letter cut short") << (game + "\xD0") << QStringLiteral("Игра\uFFFD");
     QTest::newRow("a four-byte UTF-8 character is UTF-8")
         << QByteArray("\xF0\x9F\x8E\xAE") << QString::fromUtf8("\xF0\x9F\x8E\xAE");
     QTest::newRow("UTF-8 sequences across every chunk boundary")

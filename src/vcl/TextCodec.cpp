@@ -136,21 +136,71 @@ qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
 }
 
 // The bytes an 8-bit text keeps: up to the first NUL, without a UTF-8 byte-order mark.
-QByteArrayView Kept8Bit(QByteArrayView bytes)
+QByteArrayView Kept8Bit(QByteArrayView bytes, bool *marked = nullptr)
 {
     if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
         bytes.truncate(static_cast<const char *>(nul) - bytes.data());
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+    if (mark)
         bytes = bytes.sliced(3);
+    if (marked)
+        *marked = mark;
     return bytes;
 }
 
-// Kept 8-bit bytes decoded into out, which has room for one unit a byte: UTF-8 when they are
-// valid UTF-8, Windows-1251 otherwise. Returns the units written.
-qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out)
+// How many bytes at the end begin a UTF-8 letter that was cut short: a lead byte and fewer of
+// the bytes it asks for, each of them one that could follow it. 0 where the end is no such
+// beginning.
+qsizetype CutLetterAtEnd(QByteArrayView kept)
 {
-    const qsizetype written = DecodeStrictUtf8(kept, out);
-    return written >= 0 ? written : Windows1251Into(kept, out) - out;
+    const auto *p = reinterpret_cast<const unsigned char *>(kept.data());
+    const qsizetype n = kept.size();
+    for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+        const unsigned char lead = p[n - k];
+        if ((lead & 0xC0) == 0x80)
+            continue; // a byte that follows a lead: the lead is further back
+        Utf8Lead rule = LeadOf(lead);
+        if (rule.need < k)
+            return 0; // not a lead, or a whole letter
+        for (qsizetype i = n - k + 1; i < n; ++i) {
+            if (p[i] < rule.low || p[i] > rule.high)
+                return 0;
+            rule.low = 0x80;
+            rule.high = 0xBF;
+        }
+        return k;
+    }
+    return 0;
+}
+
+// Kept 8-bit bytes decoded into out, which has room for one unit a byte:
+//  - UTF-8 when they are valid UTF-8;
+//  - UTF-8 when they are valid UTF-8 up to a letter cut short at the end (a file being written,
+//    a copy cut short) and hold a letter of more than one byte, the cut letter shown as U+FFFD;
+//  - UTF-8 after a UTF-8 byte-order mark, which settles it, with U+FFFD for what is not;
+//  - Windows-1251 otherwise.
+// Returns the units written.
+qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out, bool marked)
+{
+    qsizetype written = DecodeStrictUtf8(kept, out);
+    if (written >= 0)
+        return written;
+    if (const qsizetype cut = CutLetterAtEnd(kept); cut > 0) {
+        const QByteArrayView whole = kept.first(kept.size() - cut);
+        written = DecodeStrictUtf8(whole, out);
+        if (written >= 0 && written < whole.size()) {
+            out[written++] = QChar::ReplacementCharacter;
+            return written;
+        }
+    }
+    if (marked) {
+        // A second mark is text, as in UTF-8 that is valid.
+        QStringDecoder utf8(QStringConverter::Utf8,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        auto *start = reinterpret_cast<QChar *>(out);
+        return utf8.appendToBuffer(start, kept) - start;
+    }
+    return Windows1251Into(kept, out) - out;
 }
 
 // UTF-16 after its mark, up to the first U+0000; an odd last byte is shown as U+FFFD.
@@ -187,11 +237,12 @@ TTextEncoding TextEncodingOf(QByteArrayView head)
 
 void AppendDecoded(QString &text, QByteArrayView bytes)
 {
-    const QByteArrayView kept = Kept8Bit(bytes);
+    bool marked = false;
+    const QByteArrayView kept = Kept8Bit(bytes, &marked);
     // Neither encoding needs more units than there are bytes.
     const qsizetype at = text.size();
     text.resize(at + kept.size());
-    text.resize(at + Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()) + at));
+    text.resize(at + Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()) + at, marked));
 }
 
 QString DecodeName(QByteArrayView bytes)
@@ -227,10 +278,11 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
     case TTextEncoding::Bytes:
         break;
     }
-    const QByteArrayView kept = Kept8Bit(bytes);
+    bool marked = false;
+    const QByteArrayView kept = Kept8Bit(bytes, &marked);
     QString text(kept.size() + reserve, Qt::Uninitialized);
     AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
-    const qsizetype written = Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()));
+    const qsizetype written = Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()), marked);
     // UTF-8 Cyrillic needs half the units it has bytes: give a large unused rest back, so that a
     // big text does not hold twice its memory while it is shown.
     const qsizetype unused = kept.size() - written;

@@ -3,7 +3,10 @@
 //  - a walkthrough's text that starts with a UTF-16 byte-order mark is UTF-16 and ends at the
 //    first U+0000; an odd last byte is shown as U+FFFD;
 //  - anything else, and every file name, ends at the first NUL byte; a UTF-8 byte-order mark is
-//    dropped, valid UTF-8 is read as UTF-8 and anything else as Windows-1251.
+//    dropped, valid UTF-8 is read as UTF-8, and so is UTF-8 whose last letter was cut short
+//    (that letter shown as U+FFFD) when it holds a letter of more than one byte; after a UTF-8
+//    mark the bytes are UTF-8 whatever they hold (U+FFFD where they are not); anything else is
+//    Windows-1251.
 // A file name is never UTF-16: "яю" in Windows-1251 are the bytes of a UTF-16 mark.
 // The choice is made on the bytes that are kept, so bytes after the end never change the text.
 // Only the first mark is dropped: a U+FEFF further on is part of the text.
