@@ -47,6 +47,8 @@ private slots:
     void minimiseKeepsListSelectionAndText();
     void f10OpensTheFirstMenu_data();
     void f10OpensTheFirstMenu();
+    void siteCommandNeverRunsAnOpenerOfTheWorkingFolder_data();
+    void siteCommandNeverRunsAnOpenerOfTheWorkingFolder();
     void siteCommandOpensTheProgramPage_data();
     void siteCommandOpensTheProgramPage();
     void helpItemsShowTheirDialogsModally_data();
@@ -288,6 +290,64 @@ void MainWindowTest::siteCommandOpensTheProgramPage()
     } else {
         QCOMPARE(catcher.urls, QList<QUrl>{page});
     }
+}
+
+void MainWindowTest::siteCommandNeverRunsAnOpenerOfTheWorkingFolder_data()
+{
+    QTest::addColumn<QString>("path"); // "<opener>" names a folder of its own holding one
+    QTest::addColumn<bool>("opened");  // by that one
+    QTest::newRow("a relative entry before the opener's folder") << "bin:<opener>" << true;
+    QTest::newRow("the working folder before the opener's folder") << ".:<opener>" << true;
+    QTest::newRow("an empty entry before the opener's folder") << ":<opener>" << true;
+    QTest::newRow("only a relative entry holds one") << "bin:/nonexistent" << false;
+    QTest::newRow("only the working folder, through a trailing empty entry, holds one") << "/nonexistent:" << false;
+}
+
+// A catalogue opened from a stranger's archive may hold an "xdg-open" of its own, in the working
+// folder the launcher chose: a relative entry of PATH never reaches it.
+void MainWindowTest::siteCommandNeverRunsAnOpenerOfTheWorkingFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, opened);
+    QTemporaryDir work, own;
+    const QString record = own.filePath(QStringLiteral("opened"));
+    const QString stranger = work.filePath(QStringLiteral("stranger"));
+    const auto script = [](const QString &file, const QString &writes) {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile opener(file);
+        if (!opener.open(QIODevice::WriteOnly))
+            return false;
+        opener.write(
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" " + QFile::encodeName(writes) + "\n");
+        opener.close();
+        return opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    QVERIFY(script(own.filePath(QStringLiteral("bin/xdg-open")), record));
+    QVERIFY(script(work.filePath(QStringLiteral("bin/xdg-open")), stranger));
+    QVERIFY(script(work.filePath(QStringLiteral("xdg-open")), stranger));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const QByteArray previous = qgetenv("PATH");
+    qputenv("PATH",
+        QFile::encodeName(QString(path).replace(QStringLiteral("<opener>"), own.filePath(QStringLiteral("bin")))));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    Form1->N6->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    qputenv("PATH", previous);
+    QDir::setCurrent(before);
+    if (opened) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("http://kestrune.example/soft/kestrune-solutions.html\n"));
+    }
+    QTest::qWait(300); // a stranger's opener, had it been started, would have written by now
+    QVERIFY(!QFile::exists(stranger));
+    // Where no named folder holds an opener, the toolkit's handler may get the address: it
+    // looks for one where a name says, never in the working folder.
+    if (opened)
+        QCOMPARE(catcher.urls, QList<QUrl>());
 }
 
 void MainWindowTest::helpItemsShowTheirDialogsModally_data()
