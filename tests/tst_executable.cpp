@@ -112,6 +112,8 @@ private slots:
     void startsWithoutWritingOrLeavingAProcess();
     void startsWithoutLoadingPicturePlugins();
     void runsOnAWaylandCompositor();
+    void withoutAWindowSystemSaysSoAndEndsWithOne_data();
+    void withoutAWindowSystemSaysSoAndEndsWithOne();
     void closedStandardFilesAreOpenedOnNull_data();
     void startedProcessesGetTheUsersEnvironment_data();
     void startsWithoutMakingAnythingAnywhere_data();
@@ -119,6 +121,33 @@ private slots:
     void startedProcessesGetTheUsersEnvironment();
     void closedStandardFilesAreOpenedOnNull();
 };
+
+void ExecutableTest::withoutAWindowSystemSaysSoAndEndsWithOne_data()
+{
+    QTest::addColumn<QString>("platform"); // empty: the toolkit's own choice
+    QTest::addColumn<QString>("display");  // empty: none
+    QTest::newRow("no display") << QString() << QString();
+    QTest::newRow("a display that does not answer") << QString() << ":9999";
+    QTest::newRow("a platform that is not there") << "nosuchplatform" << QString();
+}
+
+// Without a window system the toolkit would abort (status 134, a core file in the catalogue's
+// folder): the program says what is missing in one line and ends with status 1, writing nothing.
+void ExecutableTest::withoutAWindowSystemSaysSoAndEndsWithOne()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt"));
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const Run run = RunProgram(QString(), {},
+        {{QStringLiteral("QT_QPA_PLATFORM"), platform}, {QStringLiteral("DISPLAY"), display},
+            {QStringLiteral("WAYLAND_DISPLAY"), QString()}, {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QString()}});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.errors.contains("Kestrune Solutions cannot start: no window system"), run.errors.constData());
+    QVERIFY(run.log.isEmpty()); // no window ever showed
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
 
 void ExecutableTest::endsWithStatusZero_data()
 {

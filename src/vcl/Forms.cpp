@@ -406,8 +406,28 @@ const char NoRuntimeDir[] = "/proc/self/no-runtime-dir";
 const char NoTemporaryDir[] = "/proc/self/fdinfo";
 QtMessageHandler PreviousHandler = nullptr;
 
+// What the toolkit had to find a window system with.
+QByteArray WindowSystemNamed()
+{
+    QByteArray named;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        named += (named.isEmpty() ? "" : ", ") + QByteArray(name)
+            + (qEnvironmentVariableIsSet(name) ? "=" + qgetenv(name) : QByteArray(" unset"));
+    return named;
+}
+
 void DropRuntimeDirComplaint(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (type == QtFatalMsg) {
+        // No window system could be had (no display, one that does not answer, a platform that
+        // is not there): the toolkit would abort, leaving a core file in the working folder,
+        // the catalogue's. One line says what was missing, and the program ends with status 1,
+        // as when its catalogue is missing.
+        std::fprintf(stderr, "Kestrune Solutions cannot start: no window system to show its window on (%s).\n",
+            WindowSystemNamed().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     if (message.startsWith(QLatin1String("QStandardPaths:")) && message.contains(QLatin1String("/proc/")))
         return;
     if (PreviousHandler)
@@ -511,7 +531,6 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
     KeepAPaintThread();
 }
-
 
 void TApplication::Run()
 {
