@@ -1297,12 +1297,7 @@ void TMemo::mousePressEvent(QMouseEvent *event)
     } else {
         const qsizetype at = PositionAt(point);
         if (event->modifiers() == Qt::ShiftModifier) {
-            if (lineSelected_)
-                ExtendLinewise(at);
-            else if (word_)
-                ExtendWordwise(at, point.x());
-            else
-                SetCursor(anchor_, at);
+            ExtendSelection(at, point.x());
         } else {
             word_.reset();
             lineSelected_.reset();
@@ -1318,13 +1313,7 @@ void TMemo::mouseMoveEvent(QMouseEvent *event)
         return;
     const qsizetype oldPosition = position_, oldAnchor = anchor_;
     const QPointF point = event->position();
-    const qsizetype at = PositionAt(point);
-    if (lineSelected_)
-        ExtendLinewise(at);
-    else if (word_)
-        ExtendWordwise(at, point.x());
-    else
-        SetCursor(anchor_, at);
+    ExtendSelection(PositionAt(point), point.x());
     CaretMoved(oldPosition, oldAnchor, true);
     // Past the edges, the box scrolls on its own while the button is held.
     if (event->source() == Qt::MouseEventNotSynthesized) {
@@ -1373,6 +1362,17 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     CaretMoved(oldPosition, oldAnchor);
     SetPrimarySelection();
+}
+
+void TMemo::ExtendSelection(qsizetype position, qreal x)
+{
+    // By the unit the selection was begun with: a line, a word, or a character.
+    if (lineSelected_)
+        ExtendLinewise(position);
+    else if (word_)
+        ExtendWordwise(position, x);
+    else
+        SetCursor(anchor_, position);
 }
 
 void TMemo::ExtendWordwise(qsizetype position, qreal x)

@@ -187,6 +187,7 @@ private:
     // key or a drag is told even where it did not change, as the toolkit tells it.
     void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false);
     void FindToRepaint(qsizetype position, qsizetype anchor) const;
+    void ExtendSelection(qsizetype position, qreal x);
     void ExtendWordwise(qsizetype position, qreal x);
     void ExtendLinewise(qsizetype position);
     QString TextBetween(qsizetype start, qsizetype end) const;
