@@ -26,6 +26,7 @@
 #include <QThreadPool>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -358,6 +359,10 @@ void TForm::PlaceOnScreen()
                                                                     : screen->availableGeometry();
     QRect frame = frameGeometry();
     frame.moveCenter(area.center());
+    // A window larger than the screen would be centred off it, its title bar and menu out of
+    // reach: its top-left corner stays on the screen's free area.
+    const QRect free = screen->availableGeometry();
+    frame.moveTopLeft(QPoint(std::max(frame.left(), free.left()), std::max(frame.top(), free.top())));
     move(frame.topLeft());
 }
 
