@@ -222,7 +222,7 @@ void TMemo::Show(TText text, bool anywhere)
     anywhere_ = anywhere;
     highlights_.clear();
     screenLines_->Reset(text_.LineCount());
-    widest_ = TextWidth();
+    widest_ = qreal(textWidth_);
     topLine_ = 0;
     topSub_ = 0;
     topFraction_ = 0;
@@ -275,16 +275,6 @@ QString TMemo::SelectedText() const
 
 // ---- layout ----
 
-QFont TMemo::TextFont() const
-{
-    return font();
-}
-
-qreal TMemo::TextWidth() const
-{
-    return textWidth_;
-}
-
 QTextLayout *TMemo::LayOut(qsizetype line) const
 {
     const auto found = laid_.find(line);
@@ -306,13 +296,13 @@ QTextLayout *TMemo::LayOut(qsizetype line) const
     }
     const QStringView view = text_.Line(line);
     // The layout reads the line where the text holds it.
-    auto layout = std::make_unique<QTextLayout>(QString::fromRawData(view.data(), view.size()), TextFont(),
+    auto layout = std::make_unique<QTextLayout>(QString::fromRawData(view.data(), view.size()), font(),
         const_cast<QWidget *>(static_cast<const QWidget *>(viewport())));
     QTextOption option(alignment_);
     option.setWrapMode(anywhere_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
-    qreal available = TextWidth();
+    qreal available = qreal(textWidth_);
     if (available <= 0)
         available = qreal(INT_MAX);
     available -= 2 * Margin;
@@ -366,7 +356,7 @@ void TMemo::Relayout()
 {
     ForgetLayouts();
     screenLines_->Reset(text_.LineCount());
-    widest_ = TextWidth();
+    widest_ = qreal(textWidth_);
     viewport()->update();
 }
 
@@ -527,28 +517,19 @@ qreal TMemo::LineTop(qsizetype target) const
         height = LineHeight(current);
         offset -= height;
     }
-    if (current != target && current > target)
+    if (current > target) // out of reach above
         offset -= LineHeight(target);
     return offset;
-}
-
-std::optional<QRectF> TMemo::LineBox(qsizetype line) const
-{
-    if (line < 0 || line >= text_.LineCount())
-        return std::nullopt;
-    return QRectF(0, LineTop(line) - VerticalOffset(), viewport()->width(), LineHeight(line));
 }
 
 QRectF TMemo::LineRect(qsizetype position) const
 {
     qsizetype line = 0;
     const QTextLine screenLine = ScreenLine(position, &line);
-    const std::optional<QRectF> box = LineBox(line);
-    if (!box)
-        return {};
+    const QRectF box(0, LineTop(line) - VerticalOffset(), viewport()->width(), LineHeight(line));
     if (!screenLine.isValid())
-        return *box;
-    return QRectF(box->left(), box->top() + screenLine.y(), box->width(), screenLine.height());
+        return box;
+    return QRectF(box.left(), box.top() + screenLine.y(), box.width(), screenLine.height());
 }
 
 namespace {
@@ -908,7 +889,6 @@ void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyw
     if (toldAnyway || ((position_ != oldPosition || anchor_ != oldAnchor) && (had || HasSelection()))) {
         QAccessibleTextSelectionEvent selected(this, Clamped(anchor_), Clamped(position_));
         QAccessible::updateAccessibility(&selected);
-        emit SelectionChanged();
     }
     viewport()->update();
 }

@@ -123,7 +123,6 @@ signals:
     void TextChanged();
     // The range on screen may be another: a scroll, a key, a resize, a zoom or a new text.
     void ShownChanged();
-    void SelectionChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -155,8 +154,6 @@ private:
     void Relayout(); // after a change of width, font or options
     void ForgetLayouts();
     void KeepScreenOnly() const;
-    qreal TextWidth() const;
-    QFont TextFont() const;
 
     // ---- scrolling, as the toolkit's plain-text box counts it ----
     void Show(TText text, bool anywhere);
@@ -169,7 +166,6 @@ private:
     void SetTopFromBar(int value);
     void EnsureVisible(qsizetype position);
     void PageUpDown(bool down, bool select, bool moveCaret);
-    std::optional<QRectF> LineBox(qsizetype line) const; // on screen or near it, in the text area
 
     // ---- the caret ----
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, StartOfLine, EndOfLine, Start, End };
