@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include <cstring>
+#include <limits>
 
 class TextTest : public QObject {
     Q_OBJECT
@@ -21,6 +22,10 @@ private slots:
     void textIsDecodedFromTheBytesReadOnce();
     void aSourceWithoutAnEndIsRefused_data();
     void aSourceWithoutAnEndIsRefused();
+    void aHugeClaimedSizeReadsWhatIsThere_data();
+    void aHugeClaimedSizeReadsWhatIsThere();
+    void memoryCostsThatDoNotFitAreRefused_data();
+    void memoryCostsThatDoNotFitAreRefused();
     void namesAreNeverUtf16_data();
     void namesAreNeverUtf16();
     void windows1251MapsEveryByteToOneCharacter();
@@ -168,6 +173,58 @@ void TextTest::aSourceWithoutAnEndIsRefused()
     QVERIFY_THROWS_EXCEPTION(std::length_error, vcl::ReadText(endless, claimed, 1 << 16));
     QVERIFY2(endless.Served() <= limit + (1 << 16), qPrintable(QString::number(endless.Served())));
     QVERIFY(endless.Served() > limit);
+}
+
+void TextTest::aHugeClaimedSizeReadsWhatIsThere_data()
+{
+    QTest::addColumn<qint64>("claimed");
+    QTest::newRow("2^31 - 1") << qint64(0x7fffffff);
+    QTest::newRow("2^31") << (qint64(1) << 31);
+    QTest::newRow("2^32 + 5") << (qint64(1) << 32) + 5;
+    QTest::newRow("2^63 - 1, as a file system may claim") << std::numeric_limits<qint64>::max();
+}
+
+// What a file claims only bounds the read: a file system claiming more than any array holds
+// gets its real bytes read, and no bound wraps.
+void TextTest::aHugeClaimedSizeReadsWhatIsThere()
+{
+    QFETCH(qint64, claimed);
+    const QByteArray text = "Глава 1\nГлава 2\n";
+    MemorySource source(text);
+    QCOMPARE(vcl::ReadText(source, claimed, 4), text);
+    QVERIFY(vcl::GrowthAllowed(claimed) > 0);
+}
+
+void TextTest::memoryCostsThatDoNotFitAreRefused_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<qint64>("each");
+    QTest::addColumn<qint64>("plus");
+    QTest::addColumn<qint64>("cost"); // -1: not computable
+    const qint64 most = std::numeric_limits<qint64>::max();
+    QTest::newRow("2^31 - 1 lines") << qint64(0x7fffffff) << qint64(8) << qint64(0) << qint64(0x7fffffff) * 8;
+    QTest::newRow("2^31 lines") << (qint64(1) << 31) << qint64(8) << qint64(1 << 23) << (qint64(1) << 34) + (1 << 23);
+    QTest::newRow("2^32 + 3 lines") << (qint64(1) << 32) + 3 << qint64(8) << qint64(0) << (qint64(1) << 35) + 24;
+    QTest::newRow("nothing") << qint64(0) << qint64(8) << qint64(0) << qint64(0);
+    QTest::newRow("the largest that fits") << most / 8 << qint64(8) << most % 8 << most;
+    QTest::newRow("one line past it") << most / 8 + 1 << qint64(8) << qint64(0) << qint64(-1);
+    QTest::newRow("the sum past it") << most / 8 << qint64(8) << qint64(8) << qint64(-1);
+    QTest::newRow("a negative count") << qint64(-1) << qint64(8) << qint64(0) << qint64(-1);
+}
+
+// A count of lines past 2^31 costs what it says; one whose cost wraps is refused, never taken
+// for a cost of nothing.
+void TextTest::memoryCostsThatDoNotFitAreRefused()
+{
+    QFETCH(qint64, count);
+    QFETCH(qint64, each);
+    QFETCH(qint64, plus);
+    QFETCH(qint64, cost);
+    QCOMPARE(vcl::MemoryCost(count, each, plus), cost);
+    if (cost < 0)
+        QVERIFY(!vcl::MemoryAvailable(vcl::MemoryCost(count, each, plus)));
+    if (cost == 0)
+        QVERIFY(vcl::MemoryAvailable(cost));
 }
 
 // A file rewritten in place after it has been read to its end: reading it again would give

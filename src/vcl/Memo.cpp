@@ -204,7 +204,7 @@ void TMemo::AssignLines(const TStringList &lines)
     const QString &text = lines.Text();
     // The screen's layouts are allocated inside the toolkit, which does not report failing:
     // the memory for them, and for where the lines start, is made sure of first.
-    if (!MemoryAvailable(lines.Count() * TText::BytesALine + ScreenReserve))
+    if (!MemoryAvailable(MemoryCost(lines.Count(), TText::BytesALine, ScreenReserve)))
         throw std::bad_alloc();
     TText shown(text);
     Show(std::move(shown), HasLongWord(text, LongestWord));

@@ -11,9 +11,21 @@ namespace vcl {
 
 EFOpenError::EFOpenError(const QString &fileName) : Exception(QStringLiteral("Cannot open file %1").arg(fileName)) {}
 
+qint64 MemoryCost(qint64 count, qint64 each, qint64 plus)
+{
+    constexpr qint64 Most = std::numeric_limits<qint64>::max();
+    if (count < 0 || each < 0 || plus < 0)
+        return -1;
+    if (each > 0 && count > (Most - plus) / each)
+        return -1;
+    return count * each + plus;
+}
+
 bool MemoryAvailable(qint64 bytes)
 {
-    if (bytes <= 0)
+    if (bytes < 0)
+        return false;
+    if (bytes == 0)
         return true;
     if (quint64(bytes) > std::numeric_limits<size_t>::max() / 2)
         return false;

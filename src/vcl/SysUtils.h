@@ -27,8 +27,13 @@ public:
 };
 
 // Whether bytes more of memory can be had now. Made sure of before work that allocates inside
-// the toolkit, which does not check every allocation it makes.
+// the toolkit, which does not check every allocation it makes. A negative cost is one that
+// could not be computed, and is refused.
 bool MemoryAvailable(qint64 bytes);
+
+// count items of each bytes, and plus bytes more; -1 when that does not fit in 64 bits or an
+// operand is negative, which MemoryAvailable refuses.
+qint64 MemoryCost(qint64 count, qint64 each, qint64 plus = 0);
 
 // Asks for the untouched part of a large buffer to be given memory in large pages, where the
 // system can: filling it then costs a fraction of the page faults. Nothing changes otherwise.

@@ -11,7 +11,7 @@ TText::TText(QString text) : text_(std::move(text))
 {
     const QStringView all(text_);
     const qsizetype lines = all.count(u'\n') + 1;
-    if (!MemoryAvailable(lines * BytesALine))
+    if (!MemoryAvailable(MemoryCost(lines, BytesALine)))
         throw std::bad_alloc();
     starts_.reserve(size_t(lines));
     starts_.push_back(0);
@@ -47,7 +47,7 @@ void TText::Fold() const
         return;
     foldTried_ = true;
     // A byte a unit; where the memory left cannot hold it, the finder goes line by line.
-    if (!MemoryAvailable(qint64(Size()) + (qint64(8) << 20)))
+    if (!MemoryAvailable(MemoryCost(Size(), 1, qint64(8) << 20)))
         return;
     try {
         auto folded = std::make_shared<TFoldedText>();

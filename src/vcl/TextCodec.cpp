@@ -294,16 +294,23 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
     return text;
 }
 
+// What a file may claim, as far as reading goes: no array holds more, and a file system that
+// claims up to 2^63 bytes must not make the bounds below wrap.
+static qint64 ClaimedSize(qint64 sizeHint)
+{
+    return std::clamp<qint64>(sizeHint, 0, std::numeric_limits<qsizetype>::max() / 4);
+}
+
 qint64 GrowthAllowed(qint64 sizeHint)
 {
-    return std::max<qint64>(std::max<qint64>(sizeHint, 0) / 4, qint64(16) << 20);
+    return std::max<qint64>(ClaimedSize(sizeHint) / 4, qint64(16) << 20);
 }
 
 QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
 {
     chunk = std::max<qsizetype>(chunk, 4);
     // One byte more than the claimed size: the read that finds the end then needs no room.
-    const qint64 expected = std::max<qint64>(sizeHint, 0) + 1;
+    const qint64 expected = ClaimedSize(sizeHint) + 1;
     const qint64 limit = expected + GrowthAllowed(sizeHint);
     QByteArray bytes;
     qsizetype filled = 0, scanned = 0; // bytes read, and how many of them were searched for the end
