@@ -79,6 +79,7 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
     const QString user = QStringLiteral(".local/share/kestrune-solutions");
     const QString own = QStringLiteral("Мои прохождения");
     const QString odd = QStringLiteral("It's \"мой\" $HOME `x` \\ 100%");
+    const QString deep = QStringLiteral("./").repeated(4032);
     struct Row {
         const char *name;
         QStringList catalogues, plainFiles, links;
@@ -124,6 +125,13 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo_data()
         {"started through a link to a link", {}, {}, {}, {}, {}, {}, Sample, 2},
         {"a missing path: the sample", {}, {}, {}, {}, {}, {QStringLiteral("<home>/нет такой")}, Sample},
         {"an empty argument: the user catalogue", {user}, {}, {}, {}, {}, {QString()}, user},
+        // Longer than the system takes in one call (PATH_MAX): each "./" is a name to follow.
+        {"a folder named by a path of 8 KB", {own, user}, {}, {}, {}, {}, {QStringLiteral("<home>/") + deep + own},
+            own},
+        {"a files folder named by a path of 8 KB", {own, user}, {}, {}, {}, {},
+            {QStringLiteral("<home>/") + deep + own + QStringLiteral("/files/")}, own},
+        {"a file named by a path of 8 KB: the user catalogue", {user}, {QStringLiteral("заметка.txt")}, {}, {}, {},
+            {QStringLiteral("<home>/") + deep + QStringLiteral("заметка.txt")}, user},
     };
     for (auto tree = trees_.begin(); tree != trees_.end(); ++tree)
         for (const Row &row : rows)
