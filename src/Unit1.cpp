@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 TForm1 *Form1 = nullptr;
 std::vector<QByteArray> FilePaths(1000);
@@ -67,12 +68,14 @@ void TForm1::FormCreate()
 void TForm1::ScanCatalogue()
 {
     FileCount = 0;
+    // Over the whole scan: on a slow file system listing the catalogue itself can take long.
+    std::optional<vcl::TBusyCursor> busy(std::in_place);
     std::vector<vcl::TSearchRec> entries;
     if (!vcl::ListFolder(CatalogueFolder, entries)) {
+        busy.reset();
         vcl::ShowMessage(QStringLiteral("Невозможно открыть папку files"));
         vcl::Application->Halt(1);
     }
-    const vcl::TBusyCursor busy;
     ListBox1->Clear();
     ListBox1->BeginUpdate();
     const bool filling = ComboBox1->count() == 0;

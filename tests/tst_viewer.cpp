@@ -15,6 +15,9 @@
 #include <QtTest>
 #include <cstdio>
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -678,7 +681,20 @@ int CursorShape()
     const QCursor *cursor = QGuiApplication::overrideCursor();
     return cursor ? int(cursor->shape()) : -1;
 }
+
+// Called with each folder the process lists, while set: the moment a slow file system would
+// keep the program waiting.
+std::function<void(const char *)> listing;
 } // namespace
+
+// Every listing of a folder in this test program passes here first.
+extern "C" DIR *opendir(const char *name)
+{
+    static const auto next = reinterpret_cast<DIR *(*)(const char *)>(::dlsym(RTLD_NEXT, "opendir"));
+    if (listing)
+        listing(name);
+    return next(name);
+}
 
 // The busy cursor shows while a scan or an open works, and is gone when it ends, an open error
 // included, before the error box is shown.
@@ -691,9 +707,14 @@ void ViewerTest::longWorkShowsTheBusyCursor()
         [&] { during << CursorShape(); });
     const QMetaObject::Connection shown = connect(Form1->Memo1, &vcl::TMemo::TextChanged, this,
         [&] { during << CursorShape(); });
+    QMap<QByteArray, int> listed; // folder → the cursor it was listed under
+    listing = [&](const char *name) { listed.insert(name, CursorShape()); };
     Form1->BitBtn2->click();
+    listing = nullptr;
     QVERIFY(!during.isEmpty());
     QCOMPARE(during.last(), int(Qt::WaitCursor));
+    QCOMPARE(listed.value("files", -2), int(Qt::WaitCursor));
+    QCOMPARE(listed.value("files//RPG", -2), int(Qt::WaitCursor));
     QCOMPARE(CursorShape(), -1);
     during.clear();
     ClickLine(LineOf("aaa.txt"));

@@ -65,7 +65,11 @@ private:
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             if (!box->isVisible())
                 return;
-            Write(QStringLiteral("box %1|%2|%3").arg(box->windowTitle()).arg(int(box->icon())).arg(box->text()));
+            // A box shown under the busy cursor is marked, so that every expected line fails.
+            Write(QStringLiteral("box %1|%2|%3%4")
+                      .arg(box->windowTitle())
+                      .arg(int(box->icon()))
+                      .arg(box->text(), QGuiApplication::overrideCursor() ? QStringLiteral(" (busy)") : QString()));
             box->button(QMessageBox::Ok)->click();
             return;
         }
