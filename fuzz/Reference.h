@@ -71,3 +71,13 @@ inline QString EightBitReference(QByteArrayView bytes)
     }
     return Windows1251Reference(kept);
 }
+
+// A file name: up to the first NUL; UTF-8 when Qt finds all of it valid (a mark at its start
+// kept as U+FEFF), else Windows-1251.
+inline QString NameReference(QByteArrayView bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    const QByteArrayView kept = nul < 0 ? bytes : bytes.first(nul);
+    QString text;
+    return ValidUtf8(kept, &text) ? text : Windows1251Reference(kept);
+}

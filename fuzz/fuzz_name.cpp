@@ -15,13 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray name(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString shown = vcl::DecodeName(name);
     Check(!shown.contains(QChar(u'\0')), "no NUL character in a name");
-    // Never UTF-16, whatever the first bytes: the 8-bit rule.
-    Check(shown == EightBitReference(name), "a name reads by the 8-bit rule");
+    // Never UTF-16, whatever the first bytes; UTF-8 whole or Windows-1251.
+    Check(shown == NameReference(name), "a name reads as whole UTF-8 or as Windows-1251");
 
     // Appending to a buffer that already holds text gives the same characters after it.
     QString buffer = QStringLiteral("prefix");
-    vcl::AppendDecoded(buffer, name);
+    const bool eightBit = vcl::AppendDecoded(buffer, name);
     Check(buffer == QStringLiteral("prefix") + shown, "appending decodes as DecodeName does");
+    const qsizetype nul = name.indexOf('\0');
+    Check(eightBit == !ValidUtf8(QByteArrayView(name).first(nul < 0 ? name.size() : nul)),
+        "a name is said to be Windows-1251 exactly when it is not UTF-8");
 
     // A path shows each component decoded on its own, separators kept.
     const QString path = vcl::DecodePath(name);

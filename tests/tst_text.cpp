@@ -26,8 +26,8 @@ private slots:
     void aHugeClaimedSizeReadsWhatIsThere();
     void memoryCostsThatDoNotFitAreRefused_data();
     void memoryCostsThatDoNotFitAreRefused();
-    void namesAreNeverUtf16_data();
-    void namesAreNeverUtf16();
+    void namesAreWholeUtf8OrWindows1251_data();
+    void namesAreWholeUtf8OrWindows1251();
     void windows1251MapsEveryByteToOneCharacter();
     void utf8EdgesDecideForTextsAndNames_data();
     void utf8EdgesDecideForTextsAndNames();
@@ -261,26 +261,45 @@ void TextTest::textIsDecodedFromTheBytesReadOnce()
     }
 }
 
-void TextTest::namesAreNeverUtf16_data()
+void TextTest::namesAreWholeUtf8OrWindows1251_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("eightBit");
+    // Never UTF-16.
     QTest::newRow("Windows-1251 \"яю\" before a Windows-1251 name")
-        << QByteArray("\xFF\xFE\xC8\xE3\xF0\xE0.txt") << QStringLiteral("яюИгра.txt");
+        << QByteArray("\xFF\xFE\xC8\xE3\xF0\xE0.txt") << QStringLiteral("яюИгра.txt") << true;
     QTest::newRow("Windows-1251 \"юя\" before a Windows-1251 name")
-        << QByteArray("\xFE\xFF\xC8\xE3\xF0\xE0.txt") << QStringLiteral("юяИгра.txt");
+        << QByteArray("\xFE\xFF\xC8\xE3\xF0\xE0.txt") << QStringLiteral("юяИгра.txt") << true;
     QTest::newRow("\"яю\" and Latin letters") << QByteArray("\xFF\xFE"
                                                             "AB")
-                                              << QStringLiteral("яюAB");
+                                              << QStringLiteral("яюAB") << true;
+    // A name is not a text being written: nothing in it is dropped or read as U+FFFD, so that
+    // two names never read alike.
+    const QByteArray privet = QStringLiteral("Привет").toUtf8();
+    QTest::newRow("UTF-8") << privet + ".txt" << QStringLiteral("Привет.txt") << false;
+    QTest::newRow("the same letters in Windows-1251")
+        << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2.txt") << QStringLiteral("Привет.txt") << true;
+    QTest::newRow("a UTF-8 mark is the name's first character")
+        << QByteArray("\xEF\xBB\xBFGuide.txt") << QStringLiteral("\uFEFFGuide.txt") << false;
+    QTest::newRow("a mark before bytes that are not UTF-8 is Windows-1251 too")
+        << QByteArray("\xEF\xBB\xBF\xCF.txt") << QStringLiteral("п»їП.txt") << true;
+    QTest::newRow("a UTF-8 letter cut at the end is Windows-1251")
+        << privet.chopped(1) << QString(QStringDecoder("windows-1251").decode(privet.chopped(1))) << true;
+    QTest::newRow("another byte cut the same way reads otherwise")
+        << privet.chopped(2) + "\xD0"
+        << QString(QStringDecoder("windows-1251").decode(privet.chopped(2) + "\xD0")) << true;
+    QTest::newRow("up to a NUL") << QByteArray("ab\0c", 4) << QStringLiteral("ab") << false;
 }
 
-void TextTest::namesAreNeverUtf16()
+void TextTest::namesAreWholeUtf8OrWindows1251()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
+    QFETCH(bool, eightBit);
     QCOMPARE(vcl::DecodeName(bytes), name);
     QString appended = QStringLiteral("x");
-    vcl::AppendDecoded(appended, bytes);
+    QCOMPARE(vcl::AppendDecoded(appended, bytes), eightBit);
     QCOMPARE(appended, QLatin1Char('x') + name);
 }
 

@@ -235,14 +235,20 @@ TTextEncoding TextEncodingOf(QByteArrayView head)
     return TTextEncoding::Bytes;
 }
 
-void AppendDecoded(QString &text, QByteArrayView bytes)
+bool AppendDecoded(QString &text, QByteArrayView bytes)
 {
-    bool marked = false;
-    const QByteArrayView kept = Kept8Bit(bytes, &marked);
+    if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
+        bytes.truncate(static_cast<const char *>(nul) - bytes.data());
     // Neither encoding needs more units than there are bytes.
     const qsizetype at = text.size();
-    text.resize(at + kept.size());
-    text.resize(at + Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()) + at, marked));
+    text.resize(at + bytes.size());
+    auto *out = reinterpret_cast<char16_t *>(text.data()) + at;
+    qsizetype written = DecodeStrictUtf8(bytes, out);
+    const bool eightBit = written < 0;
+    if (eightBit)
+        written = Windows1251Into(bytes, out) - out;
+    text.resize(at + written);
+    return eightBit;
 }
 
 QString DecodeName(QByteArrayView bytes)

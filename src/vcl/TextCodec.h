@@ -2,14 +2,15 @@
 // Bytes become text by one rule:
 //  - a walkthrough's text that starts with a UTF-16 byte-order mark is UTF-16 and ends at the
 //    first U+0000; an odd last byte is shown as U+FFFD;
-//  - anything else, and every file name, ends at the first NUL byte; a UTF-8 byte-order mark is
-//    dropped, valid UTF-8 is read as UTF-8, and so is UTF-8 whose last letter was cut short
-//    (that letter shown as U+FFFD) when it holds a letter of more than one byte; after a UTF-8
-//    mark the bytes are UTF-8 whatever they hold (U+FFFD where they are not); anything else is
-//    Windows-1251.
-// A file name is never UTF-16: "яю" in Windows-1251 are the bytes of a UTF-16 mark.
-// The choice is made on the bytes that are kept, so bytes after the end never change the text.
+//  - anything else ends at the first NUL byte; a UTF-8 byte-order mark is dropped, valid UTF-8
+//    is read as UTF-8, and so is UTF-8 whose last letter was cut short (that letter shown as
+//    U+FFFD) when it holds a letter of more than one byte; after a UTF-8 mark the bytes are
+//    UTF-8 whatever they hold (U+FFFD where they are not); anything else is Windows-1251.
 // Only the first mark is dropped: a U+FEFF further on is part of the text.
+// A file name is read by a stricter rule, so that two names never read alike: UTF-8 when all
+// its bytes are (a mark at its start is its first character, U+FEFF), Windows-1251 otherwise.
+// It is never UTF-16: "яю" in Windows-1251 are the bytes of a UTF-16 mark.
+// The choice is made on the bytes that are kept, so bytes after the end never change the text.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,8 +25,9 @@ TTextEncoding TextEncodingOf(QByteArrayView head);
 // A file name as text.
 QString DecodeName(QByteArrayView bytes);
 // Appends what DecodeName gives for bytes to text, growing it as a list grows: decoding many
-// names into one buffer costs no allocation per name.
-void AppendDecoded(QString &text, QByteArrayView bytes);
+// names into one buffer costs no allocation per name. True when the name was read as
+// Windows-1251, false when as UTF-8.
+bool AppendDecoded(QString &text, QByteArrayView bytes);
 
 // A walkthrough's text. reserve: extra characters of capacity to leave in the result, so that
 // a caller can append that much without copying the text.
