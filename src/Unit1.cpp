@@ -89,7 +89,7 @@ void TForm1::ScanCatalogue()
                 ScanSection(entry);
         } else {
             // Listed whatever the search; its own path keeps every later line paired.
-            ListBox1->Add(entry.Name);
+            ListBox1->Add(entry.Name, entry.Twin);
             AddPath({}, entry.Bytes);
         }
     }
@@ -106,7 +106,7 @@ void TForm1::ScanSection(const vcl::TSearchRec &section)
         [&](QStringView name) { return IsLongEnough(name) && (search.isEmpty() || name.contains(search)); });
     sectionListing_.Sort();
     for (qsizetype i = 0; i < sectionListing_.Count(); ++i) {
-        ListBox1->Add(sectionListing_.Name(i));
+        ListBox1->Add(sectionListing_.Name(i), sectionListing_.Twin(i));
         AddPath(section.Bytes, sectionListing_.Bytes(i));
     }
 }

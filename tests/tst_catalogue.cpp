@@ -19,6 +19,8 @@ private slots:
     void aChosenSectionListsTheSectionsWhoseNameHoldsIt();
     void scanKeepsTheViewerTextAndDropsTheSelection();
     void clearButtonEmptiesTheSearchAndListsEverything();
+    void namesThatWouldLookAlikeAreToldApart_data();
+    void namesThatWouldLookAlikeAreToldApart();
 };
 
 void CatalogueTest::listsWhatTheCatalogueHolds_data()
@@ -86,6 +88,74 @@ void CatalogueTest::listsWhatTheCatalogueHolds()
     QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
     QCOMPARE(Form1->ListBox1->Items(), lines);
     QCOMPARE(Paths(), paths);
+}
+
+void CatalogueTest::namesThatWouldLookAlikeAreToldApart_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("shown"); // "what the line shows|its path", in any order
+
+    const QByteArray composed = QStringLiteral("Йошкар.txt").normalized(QString::NormalizationForm_C).toUtf8();
+    const QByteArray decomposed = QStringLiteral("Йошкар.txt").normalized(QString::NormalizationForm_D).toUtf8();
+    const QByteArray privet = QStringLiteral("Привет.txt").toUtf8(), privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2.txt";
+    QTest::newRow("a UTF-8 mark at the start is shown coded")
+        << QByteArray("files/|files/RPG/|files/RPG/Guide.txt|files/RPG/\xEF\xBB\xBFGuide.txt")
+        << QStringLiteral("Guide")
+        << QStringList{"Guide.txt|RPG//Guide.txt", "<U+FEFF>Guide.txt|RPG//%EF%BB%BFGuide.txt"};
+    QTest::newRow("the decomposed twin shows its combining mark coded")
+        << "files/|files/RPG/|files/RPG/" + composed + "|files/RPG/" + decomposed << QString()
+        << QStringList{QStringLiteral("Йошкар.txt|RPG//") + QString::fromLatin1(composed.toPercentEncoding()),
+               QStringLiteral("И<U+0306>ошкар.txt|RPG//") + QString::fromLatin1(decomposed.toPercentEncoding())};
+    QTest::newRow("the Windows-1251 twin shows its first letter coded")
+        << "files/|files/RPG/|files/RPG/" + privet + "|files/RPG/" + privet1251 << QString()
+        << QStringList{QStringLiteral("Привет.txt|RPG//") + QString::fromLatin1(privet.toPercentEncoding()),
+               QStringLiteral("<U+041F>ривет.txt|RPG//%CF%F0%E8%E2%E5%F2.txt")};
+    QTest::newRow("a sign that composes to a letter is coded in its twin")
+        << QByteArray("files/|files/RPG/|files/RPG/Kit.txt|files/RPG/\xE2\x84\xAAit.txt") << QString()
+        << QStringList{"Kit.txt|RPG//Kit.txt", "<U+212A>it.txt|RPG//%E2%84%AAit.txt"};
+    QTest::newRow("a twin is marked when the search leaves the other out")
+        << "files/|files/RPG/|files/RPG/" + composed + "|files/RPG/" + decomposed << QStringLiteral("И\u0306")
+        << QStringList{
+               QStringLiteral("И<U+0306>ошкар.txt|RPG//") + QString::fromLatin1(decomposed.toPercentEncoding())};
+    QTest::newRow("the search matches the composed name's own letters")
+        << "files/|files/RPG/|files/RPG/" + composed + "|files/RPG/" + decomposed << QStringLiteral("Йош")
+        << QStringList{QStringLiteral("Йошкар.txt|RPG//") + QString::fromLatin1(composed.toPercentEncoding())};
+    QTest::newRow("names without a twin show as they are")
+        << "files/|files/RPG/|files/RPG/" + decomposed + "|files/RPG/" + privet1251 << QString()
+        << QStringList{QStringLiteral("Йошкар.txt").normalized(QString::NormalizationForm_D) + QStringLiteral("|RPG//")
+                   + QString::fromLatin1(decomposed.toPercentEncoding()),
+               QStringLiteral("Привет.txt|RPG//%CF%F0%E8%E2%E5%F2.txt")};
+    QTest::newRow("names alike in two sections show as they are")
+        << "files/|files/RPG/|files/RPG/" + privet + "|files/RTS/|files/RTS/" + privet1251 << QString()
+        << QStringList{QStringLiteral("Привет.txt|RPG//") + QString::fromLatin1(privet.toPercentEncoding()),
+               QStringLiteral("Привет.txt|RTS//%CF%F0%E8%E2%E5%F2.txt")};
+    QTest::newRow("twins in the catalogue itself are told apart too")
+        << "files/|files/" + privet + "|files/" + privet1251 << QString()
+        << QStringList{QStringLiteral("Привет.txt|") + QString::fromLatin1(privet.toPercentEncoding()),
+               QStringLiteral("<U+041F>ривет.txt|%CF%F0%E8%E2%E5%F2.txt")};
+}
+
+// No two names of a folder show alike: a twin shows the characters that tell it apart as
+// codes, a name without one shows exactly as it is, and the search matches the real names.
+void CatalogueTest::namesThatWouldLookAlikeAreToldApart()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QString, search);
+    QFETCH(QStringList, shown);
+
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, tree));
+    Form1->Edit1->setText(search);
+    QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    const QStringList paths = Paths();
+    QCOMPARE(paths.size(), Form1->ListBox1->Count());
+    QStringList lines;
+    for (int row = 0; row < Form1->ListBox1->Count(); ++row)
+        lines << Form1->ListBox1->model()->index(row, 0).data().toString() + QLatin1Char('|') + paths[row];
+    lines.sort();
+    shown.sort();
+    QCOMPARE(lines, shown);
 }
 
 void CatalogueTest::moreThanAThousandMatchesAreAllListedAndPaired()

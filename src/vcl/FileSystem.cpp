@@ -3,6 +3,9 @@
 #include "vcl/SysUtils.h"
 #include "vcl/TextCodec.h"
 
+#include <QMultiHash>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,11 +29,54 @@ bool TFolderListing::Read(const QByteArray &path)
         const qsizetype bytesAt = bytes_.size(), nameAt = names_.size();
         bytes_.resize(bytesAt + name.size());
         std::memcpy(bytes_.data() + bytesAt, name.data(), size_t(name.size()));
-        AppendDecoded(names_, name);
-        entries_.push_back({bytesAt, name.size(), nameAt, names_.size() - nameAt});
+        const bool eightBit = AppendDecoded(names_, name);
+        entries_.push_back({bytesAt, name.size(), nameAt, names_.size() - nameAt, eightBit, TTwin::None});
     }
     ::closedir(dir);
+    FindTwins();
     return true;
+}
+
+void TFolderListing::FindTwins()
+{
+    // Only a name beyond ASCII can pass for another: one not in composed form, or one read as
+    // Windows-1251 (a name of bytes that are not UTF-8). Most folders hold neither.
+    const auto composed = [this](qsizetype i) {
+        const QStringView name = Name(i);
+        return QString::fromRawData(name.data(), name.size()).normalized(QString::NormalizationForm_C);
+    };
+    // Letters below U+0300 and Cyrillic letters are composed whatever follows them but a
+    // combining mark: most names need no look-up in the composing tables.
+    const auto surelyComposed = [](QStringView name) {
+        return std::all_of(name.begin(), name.end(),
+            [](QChar c) { return c.unicode() < 0x300 || (c.unicode() >= 0x400 && c.unicode() < 0x483); });
+    };
+    std::vector<qsizetype> suspects;
+    for (qsizetype i = 0; i < Count(); ++i) {
+        const QStringView name = Name(i);
+        const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii && (entries_[size_t(i)].eightBit || (!surelyComposed(name) && composed(i) != name)))
+            suspects.push_back(i);
+    }
+    if (suspects.empty())
+        return;
+    QMultiHash<QString, qsizetype> byComposed;
+    byComposed.reserve(Count());
+    for (qsizetype i = 0; i < Count(); ++i)
+        byComposed.insert(composed(i), i);
+    for (const qsizetype i : suspects) {
+        Entry &entry = entries_[size_t(i)];
+        const QStringView name = Name(i);
+        const QString key = composed(i);
+        for (auto twin = byComposed.constFind(key); twin != byComposed.cend() && twin.key() == key; ++twin) {
+            if (*twin == i)
+                continue;
+            if (key != name)
+                entry.twin = TTwin::Composed;
+            else if (entry.eightBit && !entries_[size_t(*twin)].eightBit && Name(*twin) == name)
+                entry.twin = TTwin::EightBit;
+        }
+    }
 }
 
 bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries)
@@ -42,7 +88,7 @@ bool ListFolder(const QByteArray &path, std::vector<TSearchRec> &entries)
     listing.Sort();
     entries.reserve(size_t(listing.Count()));
     for (qsizetype i = 0; i < listing.Count(); ++i)
-        entries.push_back({listing.Bytes(i).toByteArray(), listing.Name(i).toString()});
+        entries.push_back({listing.Bytes(i).toByteArray(), listing.Name(i).toString(), listing.Twin(i)});
     return true;
 }
 

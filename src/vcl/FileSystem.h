@@ -10,9 +10,19 @@
 
 namespace vcl {
 
+// How a name is told apart from another name of its folder that would show exactly as it does.
+enum class TTwin : quint8 {
+    None,     // no such twin: shown as it is
+    Composed, // not in composed form (NFC), while a twin is or has the same composed form: the
+              // characters that composing would change are shown as codes
+    EightBit, // read as Windows-1251, and a UTF-8 name reads exactly the same: its first letter
+              // beyond ASCII is shown as a code
+};
+
 struct TSearchRec {
     QByteArray Bytes; // the name as the file system holds it
     QString Name;     // the same, decoded for display and matching
+    TTwin Twin = TTwin::None;
 };
 
 // A folder's entries held in two buffers, one of their bytes and one of their decoded names,
@@ -38,11 +48,16 @@ public:
     {
         return QStringView(names_).sliced(entries_[size_t(i)].name, entries_[size_t(i)].nameLength);
     }
+    // Whether and how the name is told apart from another of the folder's (all of it, as read).
+    TTwin Twin(qsizetype i) const { return entries_[size_t(i)].twin; }
 
 private:
     struct Entry {
         qsizetype bytes, bytesLength, name, nameLength;
+        bool eightBit;
+        TTwin twin;
     };
+    void FindTwins();
     struct Key {
         quint64 head;  // four units of the entry's sort key as one number
         quint32 index; // of the entry

@@ -1,6 +1,5 @@
 #include "vcl/StdCtrls.h"
 
-
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QAccessible>
@@ -49,9 +48,25 @@ bool StartsCode(QStringView line, qsizetype at)
     return line.sliced(at).startsWith(u"<U+");
 }
 
+// Characters that composing a name (NFC) changes: combining marks, and characters that compose
+// to others on their own (the Kelvin sign to K).
+bool Composes(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        break;
+    }
+    const QString one = QString::fromUcs4(&c, 1);
+    return one.normalized(QString::NormalizationForm_C) != one;
+}
+
 } // namespace
 
-QString TListBox::Shown(QStringView line)
+QString TListBox::Shown(QStringView line, TTwin twin)
 {
     // Code points, with a lone surrogate taken as it is.
     const auto at = [line](qsizetype i, qsizetype &length) -> char32_t {
@@ -63,7 +78,12 @@ QString TListBox::Shown(QStringView line)
         return line[i].unicode();
     };
     // A "<" that starts a code is shown as a code itself, so no name can pass for another.
-    const auto coded = [&](qsizetype i, char32_t c) { return Acts(c) || (c == u'<' && StartsCode(line, i)); };
+    const qsizetype beyondAscii = std::find_if(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x80; })
+        - line.begin();
+    const auto coded = [&](qsizetype i, char32_t c) {
+        return Acts(c) || (c == u'<' && StartsCode(line, i)) || (twin == TTwin::Composed && Composes(c))
+            || (twin == TTwin::EightBit && i == beyondAscii);
+    };
     qsizetype first = 0, length = 1;
     while (first < line.size() && !coded(first, at(first, length)))
         first += length;
@@ -91,7 +111,7 @@ public:
     {
         if (!index.isValid() || index.row() >= shown_ || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
-        return TListBox::Shown(Line(index.row()));
+        return TListBox::Shown(Line(index.row()), twins_[size_t(index.row())]);
     }
 
     QStringView Line(int row) const
@@ -99,10 +119,11 @@ public:
         const qsizetype begin = row > 0 ? ends_[size_t(row) - 1] : 0;
         return QStringView(text_).sliced(begin, ends_[size_t(row)] - begin);
     }
-    void Append(QStringView line)
+    void Append(QStringView line, TTwin twin)
     {
         text_.append(line);
         ends_.push_back(text_.size());
+        twins_.push_back(twin);
     }
     void Commit()
     {
@@ -119,6 +140,7 @@ public:
         beginResetModel();
         text_.resize(0); // keeps the buffer for the next lines
         ends_.clear();
+        twins_.clear();
         shown_ = 0;
         endResetModel();
     }
@@ -126,6 +148,7 @@ public:
 private:
     QString text_;
     std::vector<qsizetype> ends_;
+    std::vector<TTwin> twins_;
     int shown_ = 0;
 };
 
@@ -149,9 +172,9 @@ void TListBox::Clear()
     model_->Clear();
 }
 
-void TListBox::Add(QStringView line)
+void TListBox::Add(QStringView line, TTwin twin)
 {
-    model_->Append(line);
+    model_->Append(line, twin);
     if (updating_ == 0)
         model_->Commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The controls of the platform layer that plain Qt widgets do not cover.
+#include "vcl/FileSystem.h"
 #include "vcl/Memo.h"
 
 #include <QComboBox>
@@ -26,7 +27,7 @@ public:
 
     void Clear();
     void BeginUpdate() { ++updating_; }
-    void Add(QStringView line);
+    void Add(QStringView line, TTwin twin = TTwin::None);
     void EndUpdate();
 
     int Count() const;
@@ -40,8 +41,9 @@ public:
     // A line as the list shows it: whole on its line, and unlike any other line. A character
     // that would act instead of showing (a control, a line or paragraph separator, a format
     // character such as a bidirectional control or a zero-width space) is shown as its code,
-    // "<U+202E>"; so is a "<" that starts such a code. Other lines show as they are.
-    static QString Shown(QStringView line);
+    // "<U+202E>"; so is a "<" that starts such a code. A name with a twin in its folder has
+    // the characters shown as codes that twin says. Other lines show as they are.
+    static QString Shown(QStringView line, TTwin twin = TTwin::None);
 
 signals:
     void Click();
