@@ -130,6 +130,14 @@ void CatalogueTest::namesThatWouldLookAlikeAreToldApart_data()
         << "files/|files/RPG/|files/RPG/" + privet + "|files/RTS/|files/RTS/" + privet1251 << QString()
         << QStringList{QStringLiteral("Привет.txt|RPG//") + QString::fromLatin1(privet.toPercentEncoding()),
                QStringLiteral("Привет.txt|RTS//%CF%F0%E8%E2%E5%F2.txt")};
+    const QString mayak = QStringLiteral("Тайна старого маяка.txt");
+    const QByteArray mayakKoi8 = QStringEncoder("KOI8-R").encode(mayak),
+                     mayak1251 = QStringEncoder("windows-1251").encode(mayak);
+    QTest::newRow("names alike in two code pages are both read as Windows-1251")
+        << "files/|files/RPG/|files/RPG/" + mayakKoi8 + "|files/RPG/" + mayak1251 << QString()
+        << QStringList{mayak + QStringLiteral("|RPG//") + QString::fromLatin1(mayak1251.toPercentEncoding()),
+               QString(QStringDecoder("windows-1251").decode(mayakKoi8)) + QStringLiteral("|RPG//")
+                   + QString::fromLatin1(mayakKoi8.toPercentEncoding())};
     QTest::newRow("twins in the catalogue itself are told apart too")
         << "files/|files/" + privet + "|files/" + privet1251 << QString()
         << QStringList{QStringLiteral("Привет.txt|") + QString::fromLatin1(privet.toPercentEncoding()),

@@ -26,6 +26,8 @@ private slots:
     void aHugeClaimedSizeReadsWhatIsThere();
     void memoryCostsThatDoNotFitAreRefused_data();
     void memoryCostsThatDoNotFitAreRefused();
+    void cyrillicCodePagesReadRight_data();
+    void cyrillicCodePagesReadRight();
     void namesAreWholeUtf8OrWindows1251_data();
     void namesAreWholeUtf8OrWindows1251();
     void windows1251MapsEveryByteToOneCharacter();
@@ -261,6 +263,74 @@ void TextTest::textIsDecodedFromTheBytesReadOnce()
     }
 }
 
+void TextTest::cyrillicCodePagesReadRight_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("page"); // the code page found; -1: none asked (UTF-8)
+
+    const QString prose = QStringLiteral(
+        "Пройдите через ворота старого замка, затем поверните налево и возьмите ключ у стражника.\n"
+        "Ключ откроет дверь в башню, где хранится карта подземелья. В подземелье много ловушек,\n"
+        "поэтому сохраняйтесь перед каждым поворотом. Ёлка во дворе скрывает сундук с золотом.\n");
+    const struct {
+        const char *name;
+        QString text;
+    } texts[] = {
+        {"long prose", prose.repeated(20)},
+        {"one short line", QStringLiteral("Уровень 3: идите налево и возьмите ключ")},
+        {"a few words", QStringLiteral("Тайна старого маяка")},
+        {"Latin and Cyrillic", QStringLiteral("Level 3 (Уровень 3): нажмите F1, затем Enter")},
+    };
+    const struct {
+        const char *name;
+        const char *codec;
+        vcl::TCodePage page;
+    } pages[] = {
+        {"Windows-1251", "windows-1251", vcl::TCodePage::Windows1251},
+        {"KOI8-R", "KOI8-R", vcl::TCodePage::Koi8R},
+        {"CP866", "IBM866", vcl::TCodePage::Ibm866},
+        {"ISO-8859-5", "ISO-8859-5", vcl::TCodePage::Iso8859_5},
+    };
+    for (const auto &text : texts) {
+        QTest::addRow("%s in UTF-8", text.name) << text.text.toUtf8() << text.text << -1;
+        for (const auto &page : pages) {
+            QStringEncoder encoder(page.codec);
+            QTest::addRow("%s in %s", text.name, page.name)
+                << QByteArray(encoder.encode(text.text)) << text.text << int(page.page);
+        }
+    }
+    // Where the bytes do not plainly say another code page, Windows-1251 as before.
+    const auto as1251 = [](const QByteArray &bytes) { return QString(QStringDecoder("windows-1251").decode(bytes)); };
+    const QByteArray mac = QStringEncoder("x-mac-cyrillic").encode(prose);
+    QTest::newRow("a Windows-1251 word in capitals, which the detector takes for KOI8-R")
+        << QByteArray("\xCF\xD0\xC8\xC2\xC5\xD2") << QStringLiteral("ПРИВЕТ") << int(vcl::TCodePage::Windows1251);
+    QTest::newRow("Mac Cyrillic") << mac << as1251(mac) << int(vcl::TCodePage::Windows1251);
+    QByteArray noise(4096, Qt::Uninitialized);
+    quint32 state = 12345;
+    for (char &byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(0x80 | (state >> 24)); // never NUL, never ASCII, never UTF-8
+    }
+    QTest::newRow("random bytes") << noise << as1251(noise) << int(vcl::TCodePage::Windows1251);
+}
+
+// A text not in UTF-8 reads in the Cyrillic code page it was written in; a name alone as well
+// when it says enough; anything unsure stays Windows-1251.
+void TextTest::cyrillicCodePagesReadRight()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(int, page);
+    if (page >= 0)
+        QCOMPARE(int(vcl::CodePageOf(bytes)), page);
+    QCOMPARE(vcl::DecodeText(bytes), text);
+    MemorySource source(bytes);
+    QCOMPARE(vcl::DecodeText(vcl::ReadText(source, bytes.size(), 7)), text);
+    if (!text.contains(QLatin1Char('\n')) && bytes.size() < 256)
+        QCOMPARE(vcl::DecodeName(bytes + ".txt"), text + QStringLiteral(".txt"));
+}
+
 void TextTest::namesAreWholeUtf8OrWindows1251_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -287,8 +357,8 @@ void TextTest::namesAreWholeUtf8OrWindows1251_data()
     QTest::newRow("a UTF-8 letter cut at the end is Windows-1251")
         << privet.chopped(1) << QString(QStringDecoder("windows-1251").decode(privet.chopped(1))) << true;
     QTest::newRow("another byte cut the same way reads otherwise")
-        << privet.chopped(2) + "\xD0"
-        << QString(QStringDecoder("windows-1251").decode(privet.chopped(2) + "\xD0")) << true;
+        << privet.chopped(2) + "\xD0" << QString(QStringDecoder("windows-1251").decode(privet.chopped(2) + "\xD0"))
+        << true;
     QTest::newRow("up to a NUL") << QByteArray("ab\0c", 4) << QStringLiteral("ab") << false;
 }
 

@@ -106,7 +106,8 @@ private slots:
     void draggingTheSelectionOpensTheLineItEndsOn_data();
     void draggingTheSelectionOpensTheLineItEndsOn();
     void fileThatGrowsWhileItIsReadEndsWithAWholeLine();
-    void windows1251NameOpens();
+    void namesInEveryCodePageListAndOpen_data();
+    void namesInEveryCodePageListAndOpen();
     void lineBeyondAThousandOpensItsOwnFile();
     void fileInTheCatalogueItselfOpensItself();
     void refusesWhatCannotBeOpenedAndKeepsTheText_data();
@@ -367,14 +368,33 @@ void ViewerTest::fileThatGrowsWhileItIsReadEndsWithAWholeLine()
     QVERIFY2(lines.at(lines.size() - 2).startsWith(QLatin1String("VmFlags:")), qPrintable(lines.at(lines.size() - 2)));
 }
 
-void ViewerTest::windows1251NameOpens()
+void ViewerTest::namesInEveryCodePageListAndOpen_data()
 {
+    QTest::addColumn<QByteArray>("codec"); // of the section's name, the file's name and its text
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("Windows-1251") << QByteArray("windows-1251");
+    QTest::newRow("KOI8-R") << QByteArray("KOI8-R");
+    QTest::newRow("CP866") << QByteArray("IBM866");
+    QTest::newRow("ISO-8859-5") << QByteArray("ISO-8859-5");
+}
+
+// A name in any of the code pages is listed readably, keeps the bytes that open its file, and
+// the file's text reads in its own code page too.
+void ViewerTest::namesInEveryCodePageListAndOpen()
+{
+    QFETCH(QByteArray, codec);
+    QStringEncoder encoder(codec.constData());
+    const QByteArray section = encoder.encode(QStringLiteral("Ролевые игры"));
+    const QByteArray name = encoder.encode(QStringLiteral("Тайна старого маяка.txt"));
+    const QByteArray text = encoder.encode(QStringLiteral("Поднимитесь на маяк и зажгите огонь."));
     CatalogueFixture fixture;
-    QVERIFY(BuildTree(fixture, "files/|files/\xD0\xCF\xC3/|files/\xD0\xCF\xC3/\xC8\xE3\xF0\xE0.txt=opened"));
+    QVERIFY(BuildTree(fixture, "files/|files/" + section + "/"));
+    QVERIFY(fixture.File("files/" + section + "/" + name, text));
     Form1->BitBtn2->click();
-    QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Игра.txt")});
+    QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Тайна старого маяка.txt")});
+    QCOMPARE(FilePaths[0], section + "//" + name);
     ClickLine(0);
-    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("opened\n"));
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Поднимитесь на маяк и зажгите огонь.\n"));
 }
 
 void ViewerTest::lineBeyondAThousandOpensItsOwnFile()

@@ -3,6 +3,7 @@
 #include "vcl/SysUtils.h"
 #include "vcl/TextCodec.h"
 
+#include <QHash>
 #include <QMultiHash>
 
 #include <algorithm>
@@ -39,6 +40,28 @@ bool TFolderListing::Read(const QByteArray &path)
 
 void TFolderListing::FindTwins()
 {
+    // Names read in different code pages can read alike: such names are read as Windows-1251,
+    // under which different bytes never read alike, until no two 8-bit names do.
+    for (bool alike = true; alike;) {
+        alike = false;
+        QHash<QStringView, qsizetype> eightBit;
+        for (qsizetype i = 0; i < Count(); ++i) {
+            if (!entries_[size_t(i)].eightBit)
+                continue;
+            const auto other = eightBit.constFind(Name(i));
+            if (other == eightBit.cend()) {
+                eightBit.insert(Name(i), i);
+                continue;
+            }
+            for (const qsizetype j : {i, other.value()}) {
+                const Entry &entry = entries_[size_t(j)];
+                Decode8Bit(Bytes(j), TCodePage::Windows1251, names_.data() + entry.name);
+            }
+            alike = true;
+            break;
+        }
+    }
+
     // Only a name beyond ASCII can pass for another: one not in composed form, or one read as
     // Windows-1251 (a name of bytes that are not UTF-8). Most folders hold neither.
     const auto composed = [this](qsizetype i) {

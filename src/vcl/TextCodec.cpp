@@ -3,10 +3,13 @@
 #include <QStringDecoder>
 #include <QtGlobal>
 
+#include <uchardet.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -21,29 +24,45 @@ namespace {
 
 using Table = std::array<char16_t, 256>;
 
-Table BuildWindows1251Table()
+const char *CodecName(TCodePage page)
 {
-    QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+    switch (page) {
+    case TCodePage::Koi8R:
+        return "KOI8-R";
+    case TCodePage::Ibm866:
+        return "IBM866";
+    case TCodePage::Iso8859_5:
+        return "ISO-8859-5";
+    case TCodePage::Windows1251:
+        break;
+    }
+    return "windows-1251";
+}
+
+Table BuildTable(TCodePage page)
+{
+    QStringDecoder decoder(CodecName(page), QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
-        qFatal("This Qt build cannot decode Windows-1251 (no ICU); the catalogue cannot be read.");
+        qFatal("This Qt build cannot decode %s (no ICU); the catalogue cannot be read.", CodecName(page));
     char bytes[256];
     for (int b = 0; b < 256; ++b)
         bytes[b] = char(b);
-    // One byte is one character in this code page; a byte it leaves undefined comes back as
-    // the replacement character.
+    // One byte is one character in these code pages; a byte one leaves undefined comes back
+    // as the replacement character.
     const QString all = decoder.decode(QByteArrayView(bytes, sizeof bytes));
     if (all.size() != 256)
-        qFatal("The Windows-1251 codec does not map one byte to one character.");
+        qFatal("The %s codec does not map one byte to one character.", CodecName(page));
     Table table{};
     for (int b = 0; b < 256; ++b)
         table[size_t(b)] = all[b] == QChar::ReplacementCharacter ? char16_t(b) : all[b].unicode();
     return table;
 }
 
-const Table &Windows1251Table()
+const Table &TableOf(TCodePage page)
 {
-    static const Table table = BuildWindows1251Table();
-    return table;
+    static const std::array<Table, 4> tables{BuildTable(TCodePage::Windows1251), BuildTable(TCodePage::Koi8R),
+        BuildTable(TCodePage::Ibm866), BuildTable(TCodePage::Iso8859_5)};
+    return tables[size_t(page)];
 }
 
 // What a UTF-8 lead byte from 0x80 up asks of the bytes after it: how many continuation
@@ -75,10 +94,10 @@ Utf8Lead LeadOf(unsigned char lead)
     return rule;
 }
 
-// Every byte one character, from the table.
-char16_t *Windows1251Into(QByteArrayView bytes, char16_t *out)
+// Every byte one character, from the code page's table.
+char16_t *EightBitInto(QByteArrayView bytes, TCodePage page, char16_t *out)
 {
-    const Table &table = Windows1251Table();
+    const Table &table = TableOf(page);
     for (const char byte : bytes)
         *out++ = table[static_cast<unsigned char>(byte)];
     return out;
@@ -200,7 +219,7 @@ qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out, bool marked)
         auto *start = reinterpret_cast<QChar *>(out);
         return utf8.appendToBuffer(start, kept) - start;
     }
-    return Windows1251Into(kept, out) - out;
+    return EightBitInto(kept, CodePageOf(kept), out) - out;
 }
 
 // UTF-16 after its mark, up to the first U+0000; an odd last byte is shown as U+FFFD.
@@ -226,6 +245,74 @@ QString DecodeUtf16(QByteArrayView bytes, bool littleEndian, qsizetype reserve)
 
 } // namespace
 
+namespace {
+
+// How naturally bytes read in a code page: a point for each Russian letter, less three for
+// each capital that follows a small letter inside a word (Windows-1251 letters read as KOI8-R
+// or ISO-8859-5 give "рТЙЧЕФ").
+qsizetype Naturalness(QByteArrayView bytes, TCodePage page)
+{
+    const Table &table = TableOf(page);
+    const auto russian = [](char16_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; };
+    const auto small = [](char16_t c) { return (c >= 0x430 && c <= 0x44F) || c == 0x451; };
+    qsizetype score = 0;
+    char16_t previous = 0;
+    for (const char byte : bytes) {
+        const char16_t c = table[static_cast<unsigned char>(byte)];
+        if (russian(c)) {
+            ++score;
+            if (!small(c) && small(previous))
+                score -= 3;
+        }
+        previous = c;
+    }
+    return score;
+}
+
+std::optional<TCodePage> Detected(QByteArrayView bytes)
+{
+    // One detector a thread, made once: a folder of names in an old code page asks for many guesses.
+    thread_local const std::unique_ptr<uchardet, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
+    if (!detector)
+        return std::nullopt;
+    uchardet_reset(detector.get());
+    if (uchardet_handle_data(detector.get(), bytes.data(), size_t(bytes.size())) != 0)
+        return std::nullopt;
+    uchardet_data_end(detector.get());
+    const QByteArrayView charset(uchardet_get_charset(detector.get()));
+    if (charset == "KOI8-R")
+        return TCodePage::Koi8R;
+    if (charset == "IBM866")
+        return TCodePage::Ibm866;
+    if (charset == "ISO-8859-5")
+        return TCodePage::Iso8859_5;
+    return std::nullopt;
+}
+
+} // namespace
+
+TCodePage CodePageOf(QByteArrayView bytes)
+{
+    // ASCII reads alike in all of them: the sample starts at the first byte beyond it.
+    const auto beyond = [](char b) { return (b & 0x80) != 0; };
+    const qsizetype first = std::find_if(bytes.begin(), bytes.end(), beyond) - bytes.begin();
+    if (first == bytes.size())
+        return TCodePage::Windows1251;
+    bytes = bytes.sliced(first);
+    bytes.truncate(std::min(bytes.size(), CodePageSample));
+    const qsizetype beyondAscii = std::count_if(bytes.begin(), bytes.end(), beyond);
+    const std::optional<TCodePage> detected = Detected(bytes);
+    if (!detected)
+        return TCodePage::Windows1251;
+    const qsizetype guessed = Naturalness(bytes, *detected), plain = Naturalness(bytes, TCodePage::Windows1251);
+    return guessed > plain || (guessed == plain && beyondAscii >= LettersToTrust) ? *detected : TCodePage::Windows1251;
+}
+
+void Decode8Bit(QByteArrayView bytes, TCodePage page, QChar *out)
+{
+    EightBitInto(bytes, page, reinterpret_cast<char16_t *>(out));
+}
+
 TTextEncoding TextEncodingOf(QByteArrayView head)
 {
     if (head.startsWith("\xFF\xFE"))
@@ -246,7 +333,7 @@ bool AppendDecoded(QString &text, QByteArrayView bytes)
     qsizetype written = DecodeStrictUtf8(bytes, out);
     const bool eightBit = written < 0;
     if (eightBit)
-        written = Windows1251Into(bytes, out) - out;
+        written = EightBitInto(bytes, CodePageOf(bytes), out) - out;
     text.resize(at + written);
     return eightBit;
 }

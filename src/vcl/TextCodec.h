@@ -5,10 +5,13 @@
 //  - anything else ends at the first NUL byte; a UTF-8 byte-order mark is dropped, valid UTF-8
 //    is read as UTF-8, and so is UTF-8 whose last letter was cut short (that letter shown as
 //    U+FFFD) when it holds a letter of more than one byte; after a UTF-8 mark the bytes are
-//    UTF-8 whatever they hold (U+FFFD where they are not); anything else is Windows-1251.
+//    UTF-8 whatever they hold (U+FFFD where they are not); anything else is 8-bit text in the
+//    Cyrillic code page CodePageOf finds: KOI8-R, CP866 (IBM866), ISO-8859-5 or, whenever the
+//    bytes do not plainly say another, Windows-1251.
 // Only the first mark is dropped: a U+FEFF further on is part of the text.
-// A file name is read by a stricter rule, so that two names never read alike: UTF-8 when all
-// its bytes are (a mark at its start is its first character, U+FEFF), Windows-1251 otherwise.
+// A file name is read by a stricter rule, so that two names never read alike by one code page:
+// UTF-8 when all its bytes are (a mark at its start is its first character, U+FEFF), 8-bit in
+// the code page CodePageOf finds for the name alone otherwise.
 // It is never UTF-16: "яю" in Windows-1251 are the bytes of a UTF-16 mark.
 // The choice is made on the bytes that are kept, so bytes after the end never change the text.
 #include <QByteArray>
@@ -21,6 +24,21 @@ enum class TTextEncoding { Bytes, Utf16LE, Utf16BE };
 
 // What a walkthrough's first bytes (two are enough) say about how it is to be read.
 TTextEncoding TextEncodingOf(QByteArrayView head);
+
+// The Cyrillic 8-bit code pages, each one character a byte.
+enum class TCodePage { Windows1251, Koi8R, Ibm866, Iso8859_5 };
+
+// The code page 8-bit bytes are in, judged from CodePageSample bytes from the first one beyond
+// ASCII: what the charset detector (uchardet) answers, when that is KOI8-R, CP866 or
+// ISO-8859-5 and the sample reads at least as naturally in it as in Windows-1251 (more of it
+// Russian letters, fewer capitals right after a small letter), and better when it holds fewer
+// than LettersToTrust bytes beyond ASCII, where the detector is easily fooled (a word in
+// capitals). Windows-1251 otherwise.
+TCodePage CodePageOf(QByteArrayView bytes);
+constexpr qsizetype CodePageSample = qsizetype(32) << 10;
+constexpr qsizetype LettersToTrust = 30;
+// Writes the bytes in page into out, one character a byte.
+void Decode8Bit(QByteArrayView bytes, TCodePage page, QChar *out);
 
 // A file name as text.
 QString DecodeName(QByteArrayView bytes);
