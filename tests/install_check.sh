@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 fail() { echo "FAIL: $*"; exit 1; }
 for file in bin/kestrune-solutions \
             share/applications/kestrune-solutions.desktop \
-            share/metainfo/kestrune-solutions.metainfo.xml \
+            share/metainfo/example.kestrune.solutions.metainfo.xml \
             share/icons/hicolor/scalable/apps/kestrune-solutions.svg \
             share/icons/hicolor/48x48/apps/kestrune-solutions.png \
             share/icons/hicolor/64x64/apps/kestrune-solutions.png \
@@ -69,7 +69,9 @@ fi
 dash -n "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" || fail "the launcher is not POSIX sh"
 head -n 1 "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" | grep -qx "#!/bin/sh" || fail "the launcher's interpreter"
 desktop-file-validate "$prefix/share/applications/kestrune-solutions.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net --explain "$prefix/share/metainfo/kestrune-solutions.metainfo.xml" || fail "appstreamcli validate"
+appstreamcli validate --no-net --explain "$prefix/share/metainfo/example.kestrune.solutions.metainfo.xml" || fail "appstreamcli validate"
+# The tree as a software centre reads it: the file named after the id, the desktop entry found.
+appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
 # xdg-open on a desktop it does not know (a bare window manager) reads the Exec line itself,
 # its first word as it stands: with the reader chosen for folders, it must run the launcher.
 if command -v xdg-open > /dev/null && command -v xdg-mime > /dev/null; then
