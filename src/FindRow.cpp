@@ -248,6 +248,16 @@ void TFindRow::Place()
     setGeometry(frame, viewer_->height() - frame - height, viewer_->viewport()->width(), height);
 }
 
+// Esc on any of the row's own controls closes it; outside the row it keeps its meaning.
+void TFindRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        Close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool TFindRow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == viewer_) {

@@ -574,8 +574,8 @@ void FindTest::matchComesOnScreenAsTheCaretBringsIt()
     QCOMPARE(Form1->Memo1->Text().LineAt(Form1->Memo1->SelectionStart()), line - 1);
     const QRectF shown = Form1->Memo1->LineRect(Form1->Memo1->SelectionStart());
     const qreal height = Form1->Memo1->viewport()->height();
-    QVERIFY2(shown.top() >= 0 && shown.bottom() <= height, qPrintable(QStringLiteral("%1 to %2 of %3")
-        .arg(shown.top()).arg(shown.bottom()).arg(height)));
+    QVERIFY2(shown.top() >= 0 && shown.bottom() <= height,
+        qPrintable(QStringLiteral("%1 to %2 of %3").arg(shown.top()).arg(shown.bottom()).arg(height)));
     if (atTheBottom)
         QVERIFY(shown.bottom() + shown.height() > height); // no whole line below it
     else
@@ -652,8 +652,12 @@ void FindTest::enterAndEscKeepTheirMeaningOutsideTheField_data()
                                                   << "Esc" << false << true << "" << AllWalkthroughs;
     QTest::newRow("Esc in the viewer still clears") << "Memo1"
                                                     << "Esc" << false << true << "" << AllWalkthroughs;
-    QTest::newRow("Esc on the row's button still clears") << "FindNext"
-                                                          << "Esc" << false << true << "" << AllWalkthroughs;
+    QTest::newRow("Esc on the row's Next button closes the row only")
+        << "FindNext"
+        << "Esc" << false << false << "boss" << AllWalkthroughs;
+    QTest::newRow("Esc on the row's close button closes the row only")
+        << "FindClose"
+        << "Esc" << false << false << "boss" << AllWalkthroughs;
     QTest::newRow("Enter in the search field still searches") << "Edit1"
                                                               << "Enter" << false << true << "boss" << 1;
     QTest::newRow("Enter in the list still searches") << "ListBox1"
