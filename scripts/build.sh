@@ -26,13 +26,15 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
 
 case "$mode" in
   run)
+    # Only the program: the tests and the bench are built by the test command.
+    cmake --build build -j "$jobs" --target kestrune-solutions
     # The program reads the catalogue folder "files" from its working directory.
     cd sample && exec ../build/kestrune-solutions ;;
   test)
+    cmake --build build -j "$jobs"
     echo "== tests"
     ctest --test-dir build --output-on-failure -j "$jobs"
 
