@@ -68,6 +68,14 @@ fi
 # POSIX sh only: the launcher must run under dash, and parse under the strictest shell at hand.
 dash -n "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" || fail "the launcher is not POSIX sh"
 head -n 1 "$prefix/libexec/kestrune-solutions/kestrune-solutions-launcher" | grep -qx "#!/bin/sh" || fail "the launcher's interpreter"
+# The manual page tells the keys and the catalogue's rules, as the README does, without a
+# formatter's complaint.
+manual=$(zcat "$prefix/share/man/man1/kestrune-solutions.1.gz" | groff -man -Tutf8 -ww -rHY=0 -P-cbou 2> "$prefix/groff.log") \
+  || fail "the manual page does not format"
+[ -s "$prefix/groff.log" ] && fail "the manual page: $(cat "$prefix/groff.log")"
+for fact in Ctrl+F F3 Shift+F3 Esc Enter Ctrl+0 F10 KOI8-R CP866 ISO-8859-5 "three characters"; do
+  printf '%s' "$manual" | tr -s ' \n' ' ' | grep -qF -- "$fact" || fail "the manual page does not tell of $fact"
+done
 desktop-file-validate "$prefix/share/applications/kestrune-solutions.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --explain "$prefix/share/metainfo/example.kestrune.solutions.metainfo.xml" || fail "appstreamcli validate"
 # The tree as a software centre reads it: the file named after the id, the desktop entry found.
