@@ -1,6 +1,7 @@
 // The viewer on its own, held to the toolkit's read-only plain-text box given the same text,
 // size, font and options: the same pixels, the same caret and selection after the same keys
 // and clicks, the same answers to a screen reader, the same context menu and clipboard.
+#include "Listening.h"
 #include "vcl/Classes.h"
 #include "vcl/StdCtrls.h"
 
@@ -615,8 +616,9 @@ void MemoTest::screenReaderHearsTheCaretAndTheSelectionMove()
 {
     Boxes boxes;
     QVERIFY(boxes.Show(Prose(100)));
-    QAccessible::installUpdateHandler(Record);
+    const ScreenReaderListening listening(Record);
     QStringList ours, theirs;
+    qsizetype told = 0;
     for (const QString keys : {"Down", "Down Right", "Shift+Down", "Shift+Right", "Right", "PgDown", "Shift+End",
              "Ctrl+A", "Home", "Shift+Up", "Ctrl+End"}) {
         toldTo = &ours;
@@ -627,10 +629,11 @@ void MemoTest::screenReaderHearsTheCaretAndTheSelectionMove()
         QVERIFY2(ours == theirs,
             qPrintable(QStringLiteral("after %1: ours [%2], the box's [%3]")
                            .arg(keys, ours.join(QStringLiteral(", ")), theirs.join(QStringLiteral(", ")))));
+        told += ours.size();
         ours.clear();
         theirs.clear();
     }
-    QAccessible::installUpdateHandler(nullptr);
+    QVERIFY(told > 0); // the notices were made at all
 }
 
 void MemoTest::contextMenuOffersWhatTheToolkitsBoxOffers()

@@ -876,14 +876,16 @@ void TMemo::SetCursor(qsizetype anchor, qsizetype position, bool keepX)
         SetCaretX();
 }
 
-void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway)
+void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway, bool caretTold)
 {
     FindToRepaint(oldPosition, oldAnchor);
     FindToRepaint(position_, anchor_);
     if (position_ != oldPosition) {
         pageYValid_ = false;
-        QAccessibleTextCursorEvent moved(this, Clamped(position_));
-        QAccessible::updateAccessibility(&moved);
+        if (caretTold) {
+            QAccessibleTextCursorEvent moved(this, Clamped(position_));
+            QAccessible::updateAccessibility(&moved);
+        }
     }
     const bool had = oldPosition != oldAnchor;
     if (toldAnyway || ((position_ != oldPosition || anchor_ != oldAnchor) && (had || HasSelection()))) {
@@ -914,7 +916,8 @@ void TMemo::SelectAll()
 {
     const qsizetype oldPosition = position_, oldAnchor = anchor_;
     SetCursor(0, text_.Size());
-    CaretMoved(oldPosition, oldAnchor);
+    // As in the toolkit's box, selecting all tells a screen reader of the selection only.
+    CaretMoved(oldPosition, oldAnchor, false, false);
 }
 
 void TMemo::Copy() const
@@ -1495,24 +1498,25 @@ void TMemo::ResetZoom()
 void TMemo::ZoomTo(int step)
 {
     step = std::clamp(step, 0, ZoomStepCount - 1);
-    if (step == zoomStep_)
-        return;
-    // The screen is laid out anew inside the toolkit, which cannot report an allocation that
-    // fails: a step the memory left cannot pay for is refused, and the text stays as it is.
-    if (!MemoryAvailable(ZoomReserve)) {
-        Guarded([] { throw EOutOfMemory(); });
-        return;
+    if (step != zoomStep_) {
+        // The screen is laid out anew inside the toolkit, which cannot report an allocation
+        // that fails: a step the memory left cannot pay for is refused, and the text stays.
+        if (!MemoryAvailable(ZoomReserve)) {
+            Guarded([] { throw EOutOfMemory(); });
+            return;
+        }
+        if (!layoutFont_)
+            layoutFont_ = font();
+        zoomStep_ = step;
+        // The layout names pixel heights; a font in points scales the same way.
+        QFont zoomed = *layoutFont_;
+        if (zoomed.pixelSize() > 0)
+            zoomed.setPixelSize(std::max(1, int(std::lround(layoutFont_->pixelSize() * ZoomSteps[step] / 100.0))));
+        else
+            zoomed.setPointSizeF(layoutFont_->pointSizeF() * ZoomSteps[step] / 100.0);
+        setFont(zoomed);
     }
-    if (!layoutFont_)
-        layoutFont_ = font();
-    zoomStep_ = step;
-    // The layout names pixel heights; a font in points scales the same way.
-    QFont zoomed = *layoutFont_;
-    if (zoomed.pixelSize() > 0)
-        zoomed.setPixelSize(std::max(1, int(std::lround(layoutFont_->pixelSize() * ZoomSteps[step] / 100.0))));
-    else
-        zoomed.setPointSizeF(layoutFont_->pointSizeF() * ZoomSteps[step] / 100.0);
-    setFont(zoomed);
+    emit Zoomed(Zoom(), zoomStep_ == 0 || zoomStep_ == ZoomStepCount - 1);
 }
 
 void TMemo::AddZoomKeys()

@@ -123,6 +123,9 @@ signals:
     void TextChanged();
     // The range on screen may be another: a scroll, a key, a resize, a zoom or a new text.
     void ShownChanged();
+    // A zoom step was asked for, by a key or the wheel: the zoom now, and whether it is at the
+    // smallest or the largest. Also when the zoom stays, as at a limit.
+    void Zoomed(int zoom, bool atLimit);
 
 protected:
     bool event(QEvent *event) override;
@@ -181,7 +184,7 @@ private:
     void SetPrimarySelection() const;
     // Tells a screen reader of the caret and the selection, and repaints; a selection made by a
     // key or a drag is told even where it did not change, as the toolkit tells it.
-    void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false);
+    void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false, bool caretTold = true);
     void FindToRepaint(qsizetype position, qsizetype anchor) const;
     void ExtendSelection(qsizetype position, qreal x);
     void ExtendWordwise(qsizetype position, qreal x);
