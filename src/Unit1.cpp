@@ -7,6 +7,7 @@
 
 #include "BuildSettings.h"
 #include "FindRow.h"
+#include "vcl/Accessibility.h"
 #include "vcl/Classes.h"
 #include "vcl/ShellApi.h"
 
@@ -58,6 +59,21 @@ TForm1::TForm1(QWidget *parent) : vcl::TForm(parent)
     InitLayout();
     Memo1->AddZoomKeys();
     new TFindRow(Memo1);
+    // A zoom step shows only in the text; a screen reader is told it.
+    connect(Memo1, &vcl::TMemo::Zoomed, this, [](int zoom, bool atLimit) {
+        const QString percent = QStringLiteral("%1%").arg(zoom);
+        if (!atLimit)
+            vcl::Announce(percent);
+        else
+            vcl::Announce(percent
+                + (zoom > 100 ? QStringLiteral(", наибольший масштаб") : QStringLiteral(", наименьший масштаб")));
+    });
+}
+
+void TForm1::AnnounceCount()
+{
+    // What a search found shows only in the list; a screen reader is told how many lines it holds.
+    vcl::Announce(QStringLiteral("Найдено: %1").arg(ListBox1->Count()));
 }
 
 void TForm1::FormCreate()
@@ -114,6 +130,7 @@ void TForm1::ScanSection(const vcl::TSearchRec &section)
 void TForm1::BitBtn1Click()
 {
     ScanCatalogue();
+    AnnounceCount();
 }
 
 void TForm1::BitBtn2Click()
@@ -125,6 +142,7 @@ void TForm1::BitBtn2Click()
 void TForm1::ComboBox1Change()
 {
     ScanCatalogue();
+    AnnounceCount();
 }
 
 void TForm1::ListBox1Click()

@@ -165,11 +165,18 @@ STEPS = [
     ("F3 to the next match", ["F3"], ["2 из 4"]),
     ("typing on until nothing matches", "qq", ["Не найдено"]),
     ("Escape closes the find row", ["Escape"], ["Текст прохождения"]),
+    ("Ctrl+= zooms the text in and says how far", ["ctrl+equal"], ["110%"]),
+    ("Ctrl+0 brings the normal size back and says so", ["ctrl+0"], ["100%"]),
+    ("Escape on one of the find row's buttons closes the row", ["ctrl+f", "Tab", "Escape"],
+     ["Текст прохождения"]),
     ("F10 opens the menu bar", ["F10"], ["Файл"]),
     ("the menu's \"Внимание!\" opens a dialog and reads it", ["Right", "Down", "Down", "Return"],
      ["Внимание!", "dialog", "Понравилась программа?", "Нашли ошибку?"]),
     ("Enter closes the dialog", ["Return"], ["Kestrune Solutions"]),
     ("Tab into the search field", ["shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"], ["Поиск:"]),
+    ("typing a search", "Бета", ["а"]),
+    ("Enter searches and tells how many walkthroughs it found", ["Return"], ["Найдено: 1"]),
+    ("Escape clears the search and tells how many are listed", ["Escape"], ["Найдено: 3"]),
 ]
 
 

@@ -1,8 +1,10 @@
 // The main window: layout, menu, keys and the commands that need no other window.
 #include "Catalogue.h"
+#include "Listening.h"
 #include "Modal.h"
 #include "ProgramTest.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDesktopServices>
 #include <QFontInfo>
@@ -44,6 +46,8 @@ private slots:
     void enterRunsTheSearchWhereverTheFocusIs_data();
     void enterRunsTheSearchWhereverTheFocusIs();
     void escapeClearsTheSearchAndRescans();
+    void resultsShownElsewhereAreToldToAScreenReader_data();
+    void resultsShownElsewhereAreToldToAScreenReader();
     void minimiseKeepsListSelectionAndText();
     void f10OpensTheFirstMenu_data();
     void f10OpensTheFirstMenu();
@@ -213,6 +217,70 @@ void MainWindowTest::escapeClearsTheSearchAndRescans()
     QTest::keyClick(Form1->Edit1, Qt::Key_Escape);
     QVERIFY(Form1->Edit1->text().isEmpty());
     QCOMPARE(Form1->ListBox1->Count(), 3);
+}
+
+namespace {
+QStringList *told = nullptr; // what the toolkit tells a screen reader of new descriptions
+void RecordDescriptions(QAccessibleEvent *event)
+{
+    if (told && event->type() == QAccessible::DescriptionChanged)
+        if (auto *widget = qobject_cast<QWidget *>(event->object()))
+            *told << widget->objectName() + QLatin1Char(' ') + widget->accessibleDescription();
+}
+} // namespace
+
+void MainWindowTest::resultsShownElsewhereAreToldToAScreenReader_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("search"); // typed into the search field first
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("heard"); // "control description", the last ones told
+    QTest::newRow("Enter in the search field") << "Edit1"
+                                               << "Маяк" << QStringList{"Enter"} << QStringList{"Edit1 Найдено: 1"};
+    QTest::newRow("Esc in the list") << "ListBox1"
+                                     << "Маяк" << QStringList{"Escape"} << QStringList{"ListBox1 Найдено: 3"};
+    QTest::newRow("the same count twice is told twice")
+        << "Edit1"
+        << "" << QStringList{"Enter", "Enter"} << QStringList{"Edit1 Найдено: 3", "Edit1 Найдено: 3"};
+    QTest::newRow("a zoom step") << "Memo1"
+                                 << "" << QStringList{"Ctrl++"} << QStringList{"Memo1 110%"};
+    QTest::newRow("back to the normal size, in the search field")
+        << "Edit1"
+        << "" << QStringList{"Ctrl++", "Ctrl+0"} << QStringList{"Edit1 110%", "Edit1 100%"};
+    QTest::newRow("the largest zoom, and a step past it")
+        << "Memo1"
+        << "" << QStringList(9, QStringLiteral("Ctrl++"))
+        << QStringList{"Memo1 400%, наибольший масштаб", "Memo1 400%, наибольший масштаб"};
+    QTest::newRow("the smallest zoom") << "Memo1"
+                                       << "" << QStringList(5, QStringLiteral("Ctrl+-"))
+                                       << QStringList{"Memo1 50%, наименьший масштаб"};
+}
+
+// A search's count and a zoom step show only in the list or the text: a screen reader is told
+// them through the focused control, which has its own description back once the focus moves.
+void MainWindowTest::resultsShownElsewhereAreToldToAScreenReader()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, search);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, heard);
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Edit1->setText(search);
+    Form1->BitBtn1->click();
+    QWidget *control = Form1->findChild<QWidget *>(focus);
+    QVERIFY(control);
+    control->setFocus();
+    const QString own = control->accessibleDescription();
+    const ScreenReaderListening listening(RecordDescriptions);
+    QStringList all;
+    told = &all;
+    for (const QString &key : std::as_const(keys))
+        QTest::keySequence(Form1, QKeySequence(key));
+    told = nullptr;
+    QVERIFY2(all.size() >= heard.size() && all.mid(all.size() - heard.size()) == heard, qPrintable(all.join(" | ")));
+    Form1->ListBox1 == control ? Form1->Edit1->setFocus() : Form1->ListBox1->setFocus();
+    QCOMPARE(control->accessibleDescription(), own);
 }
 
 void MainWindowTest::f10OpensTheFirstMenu_data()

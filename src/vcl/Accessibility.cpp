@@ -1,9 +1,11 @@
 #include "Accessibility.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QWidget>
 
 namespace vcl {
@@ -19,6 +21,35 @@ QDBusConnection AccessibilityBus()
 
 void SwallowUpdate(QAccessibleEvent *) {}
 
+// A description set without the toolkit's notice: nothing is said.
+void SetQuietly(QWidget *control, const QString &text)
+{
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(SwallowUpdate);
+    control->setAccessibleDescription(text);
+    QAccessible::installUpdateHandler(previous);
+}
+
+// The control that carries an announcement, its own description, and the announcement.
+struct Announced {
+    QPointer<QWidget> control;
+    QString own, text;
+};
+
+Announced &LastAnnounced()
+{
+    static Announced last;
+    return last;
+}
+
+// The control's own description back, unless something else has set one since.
+void EndAnnouncement()
+{
+    Announced &last = LastAnnounced();
+    if (last.control && last.control->accessibleDescription() == last.text)
+        SetQuietly(last.control, last.own);
+    last = Announced();
+}
+
 } // namespace
 
 void SetAccessibleStatus(QWidget *control, const QString &text)
@@ -33,9 +64,7 @@ void SetAccessibleStatus(QWidget *control, const QString &text)
     // The toolkit's notice would make the screen reader fail on it; it is left out, and the
     // notice sent in the form the bus defines: the property's name, two unused numbers, the
     // new value, and no further properties.
-    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(SwallowUpdate);
-    control->setAccessibleDescription(text);
-    QAccessible::installUpdateHandler(previous);
+    SetQuietly(control, text);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
     if (!accessible)
         return;
@@ -46,6 +75,28 @@ void SetAccessibleStatus(QWidget *control, const QString &text)
     notice << QStringLiteral("accessible-description") << 0 << 0 << QVariant::fromValue(QDBusVariant(text))
            << QVariantMap();
     bus.send(notice);
+}
+
+void Announce(const QString &text)
+{
+    // With no screen reader there is no one to tell, and nothing is made for it.
+    QWidget *control = QApplication::focusWidget();
+    if (!control || !QAccessible::isActive())
+        return;
+    Announced &last = LastAnnounced();
+    if (last.control != control) {
+        EndAnnouncement();
+        static const QMetaObject::Connection moved = QObject::connect(qApp, &QApplication::focusChanged, qApp,
+            [] { EndAnnouncement(); });
+        Q_UNUSED(moved)
+        last.control = control;
+        last.own = control->accessibleDescription();
+    }
+    // A description that does not change is not said: the same count twice is cleared first.
+    if (control->accessibleDescription() == text)
+        SetQuietly(control, QString());
+    last.text = text;
+    SetAccessibleStatus(control, text);
 }
 
 } // namespace vcl

@@ -13,4 +13,10 @@ namespace vcl {
 // the text.
 void SetAccessibleStatus(QWidget *control, const QString &text);
 
+// Has a screen reader say text now, without moving the focus or showing anything: the result
+// of a command whose effect is elsewhere (a search's count, a zoom step). The control that has
+// the focus carries it as its description until the focus moves; its own comes back then.
+// The same text again is said again.
+void Announce(const QString &text);
+
 } // namespace vcl
