@@ -67,6 +67,8 @@ private slots:
     void acknowledgementsHaveTheirLines();
     void textBoxesAreReadOnlyAndWrap_data();
     void textBoxesAreReadOnlyAndWrap();
+    void textBoxesAreReadWithTheKeyboard_data();
+    void textBoxesAreReadWithTheKeyboard();
     void backButtonAndCloseBoxOnlyHide_data();
     void backButtonAndCloseBoxOnlyHide();
     void escapeDoesNotCloseADialog();
@@ -282,6 +284,35 @@ void DialogsTest::textBoxesAreReadOnlyAndWrap()
         != memo->palette().color(QPalette::Inactive, QPalette::Base));
 }
 
+void DialogsTest::textBoxesAreReadWithTheKeyboard_data()
+{
+    textBoxesAreReadOnlyAndWrap_data();
+}
+
+// The arrows move a caret through the text, as in the viewer, so a screen reader reads the
+// line reached; Shift with them selects. The text stays as it is.
+void DialogsTest::textBoxesAreReadWithTheKeyboard()
+{
+    QFETCH(QString, dialog);
+    vcl::TForm *form = Dialog(dialog);
+    auto *memo = form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    const QString text = memo->toPlainText();
+    WhileShown(form, [memo, text] {
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::Start);
+        QTest::keyClick(memo, Qt::Key_Down);
+        QCOMPARE(memo->textCursor().blockNumber(), 1);
+        QTest::keyClick(memo, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(memo->textCursor().selectedText(),
+            text.section(QLatin1Char('\n'), 1, 1) + QChar(QChar::ParagraphSeparator));
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(memo->textCursor().position(), text.size());
+        QTest::keyClick(memo, Qt::Key_X);
+        QCOMPARE(memo->toPlainText(), text);
+        memo->moveCursor(QTextCursor::Start);
+    });
+}
+
 void DialogsTest::backButtonAndCloseBoxOnlyHide_data()
 {
     QTest::addColumn<QString>("dialog");
@@ -388,7 +419,9 @@ void DialogsTest::everyControlIsNamedForAScreenReader_data()
     row("TForm1", "BitBtn2", QAccessible::Button, QStringLiteral("Очистить"));
     row("TForm3", "Memo1", QAccessible::EditableText, QStringLiteral("История версий"));
     row("TForm4", "Image1", QAccessible::Graphic, QStringLiteral("Логотип Kestrune"));
-    row("TForm5", "Memo1", QAccessible::EditableText, QStringLiteral("Мы благодарим следующих людей за помощь в"));
+    // The whole sentence its two labels make.
+    row("TForm5", "Memo1", QAccessible::EditableText,
+        QStringLiteral("Мы благодарим следующих людей за помощь в сборе базы:"));
     row("TForm2", "Button1", QAccessible::Button, QStringLiteral("Назад"));
 }
 
