@@ -1,4 +1,5 @@
 // The four information dialogs of the help menu.
+#include "BuildSettings.h"
 #include "Catalogue.h"
 #include "Modal.h"
 #include "ProgramTest.h"
@@ -79,6 +80,8 @@ private slots:
     void everyControlIsNamedForAScreenReader();
     void screenReaderCanPressThePicture();
     void dialogIsAModalDialogToAScreenReader_data();
+    void openingADialogReadsAllItsTexts_data();
+    void openingADialogReadsAllItsTexts();
     void dialogIsAModalDialogToAScreenReader();
 };
 
@@ -493,6 +496,42 @@ void DialogsTest::dialogIsAModalDialogToAScreenReader()
     QVERIFY(modal);
     QVERIFY(!QAccessible::queryAccessibleInterface(form)->state().modal);
     QCOMPARE(QAccessible::queryAccessibleInterface(Form1)->role(), QAccessible::Window);
+}
+
+void DialogsTest::openingADialogReadsAllItsTexts_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("description"); // what a screen reader reads as the dialog opens
+    QTest::newRow("feedback note") << "TForm2"
+                                   << QStringLiteral("Понравилась программа? Посоветуйте друзьям! ;) Нашли ошибку? "
+                                                     "Напишите нам! e-mail: " KESTRUNE_EMAIL
+                                                     " Хотите больше? Посетите наш сайт: " KESTRUNE_SITE_HOST);
+    QTest::newRow("About box") << "TForm4"
+                               << QStringLiteral(
+                                      "Автор: Kestrune: -Арсений Вымыслов -Полина Небывалова e-mail: " KESTRUNE_EMAIL
+                                      " web-сайт: http://" KESTRUNE_SITE_HOST
+                                      " Дата создания первой версии: 15.01.14 Дата последнего обновления: "
+                                      "10.01.15 Kestrune Solutions v3.0 - это сборник прохождений java игр. "
+                                      "© 2014-2015 Kestrune. Все права защищены.");
+    // A text box's labels are read with the box.
+    QTest::newRow("version history") << "TForm3" << QString();
+    QTest::newRow("acknowledgements") << "TForm5" << QString();
+}
+
+// Every text a dialog shows is read when it opens, in reading order, short ones too: the texts
+// that label no control are the dialog's description, and none of them is left for a screen
+// reader to pick by its length (a text with a relation is never one of those).
+void DialogsTest::openingADialogReadsAllItsTexts()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, description);
+    vcl::TForm *form = Dialog(dialog);
+    WhileShown(form, [form, description] {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form);
+        QCOMPARE(accessible->text(QAccessible::Description), description);
+        for (QLabel *label : form->findChildren<QLabel *>())
+            QVERIFY2(!QAccessible::queryAccessibleInterface(label)->relations().isEmpty(), qPrintable(label->text()));
+    });
 }
 
 QTEST_MAIN(DialogsTest)

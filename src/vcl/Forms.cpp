@@ -146,6 +146,24 @@ public:
         state.modal = widget()->windowModality() != Qt::NonModal;
         return state;
     }
+    // A dialog's description is what its own texts say, in reading order: a screen reader
+    // reads it when the dialog opens, where it would skip the texts of fewer than three words.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Description || role() != QAccessible::Dialog)
+            return QAccessibleWidget::text(t);
+        QList<QLabel *> labels;
+        for (QLabel *label : widget()->findChildren<QLabel *>())
+            if (label->buddy() == widget() && label->isVisible() && !label->text().isEmpty())
+                labels.append(label);
+        std::sort(labels.begin(), labels.end(), [](const QLabel *a, const QLabel *b) {
+            return std::make_pair(a->y(), a->x()) < std::make_pair(b->y(), b->x());
+        });
+        QStringList texts;
+        for (const QLabel *label : std::as_const(labels))
+            texts.append(label->text());
+        return texts.join(QLatin1Char(' '));
+    }
 };
 
 QAccessibleInterface *FormAccessible(const QString &key, QObject *object)
@@ -198,6 +216,9 @@ void TForm::InitLayout()
         if (const std::optional<QFont> font = FinalFont(widget))
             widget->setFont(*font);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // A dialog's text that labels no control is its own: its description says it.
+            if (!label->buddy() && property("BorderStyle").toString() == QLatin1String("bsToolWindow"))
+                label->setBuddy(this);
             const QVariant autoSize = label->property("AutoSize");
             if (!autoSize.isValid() || autoSize.toBool())
                 GrowToText(label);
