@@ -76,6 +76,8 @@ private slots:
     void secondShowingKeepsScrollAndSelection();
     void pictureAnswersEachClickWhileTheAboutBoxStaysOpen();
     void pictureShowsTheLogo();
+    void pictureIsPressedFromTheKeyboard_data();
+    void pictureIsPressedFromTheKeyboard();
     void everyControlIsNamedForAScreenReader_data();
     void everyControlIsNamedForAScreenReader();
     void screenReaderCanPressThePicture();
@@ -403,6 +405,44 @@ void DialogsTest::pictureAnswersEachClickWhileTheAboutBoxStaysOpen()
         QCOMPARE(box.icon, QMessageBox::NoIcon);
     }
     QCOMPARE(aboutOpen, (QList<bool>{true, true}));
+}
+
+void DialogsTest::pictureIsPressedFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+// Tab goes from "Назад", which has the focus first, to the logo, and back; Space or Enter there
+// press it. Without the focus it looks as it always has.
+void DialogsTest::pictureIsPressedFromTheKeyboard()
+{
+    QFETCH(int, key);
+    BoxCatcher catcher;
+    catcher.onModalForm = nullptr;
+    const QImage unfocused = Form4->Image1->grab().toImage();
+    QImage focused;
+    WhileShown(Form4, [&] {
+        auto *back = Form4->findChild<QPushButton *>(QStringLiteral("Button1"));
+        QApplication::setActiveWindow(Form4); // the offscreen platform activates on its own time
+        back->setFocus();
+        QCOMPARE(QApplication::focusWidget(), back);
+        QTest::keyClick(back, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form4->Image1);
+        focused = Form4->Image1->grab().toImage();
+        QTest::keyClick(Form4->Image1, Qt::Key(key));
+        QCOMPARE(catcher.boxes.size(), 1);
+        QVERIFY(Form4->isVisible());
+        // Back from the box, the logo still has the About box's focus.
+        QCOMPARE(Form4->focusWidget(), Form4->Image1);
+        QApplication::setActiveWindow(Form4);
+        QTest::keyClick(Form4->Image1, Qt::Key_Tab);
+        QCOMPARE(Form4->focusWidget(), back);
+        QCOMPARE(Form4->Image1->grab().toImage(), unfocused);
+    });
+    QCOMPARE(catcher.boxes.value(0).text, QStringLiteral("Поздравляем, Вы нашли пасхалку!"));
+    QVERIFY(focused != unfocused); // the focus shows
 }
 
 void DialogsTest::everyControlIsNamedForAScreenReader_data()

@@ -311,6 +311,7 @@ TImage::TImage(QWidget *parent) : QWidget(parent)
 {
     static const bool installed = (QAccessible::installFactory(ImageAccessible), true);
     Q_UNUSED(installed)
+    setFocusPolicy(Qt::TabFocus); // a click does not take the focus, as on a picture
 }
 
 void TImage::setPicture(const QString &resource)
@@ -324,6 +325,34 @@ void TImage::paintEvent(QPaintEvent *)
     QSvgRenderer renderer(picture_);
     QPainter painter(this);
     renderer.render(&painter, QRectF(rect()));
+    if (hasFocus()) {
+        // A frame of the selection's colour: the style's focus rectangle would tint the picture.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void TImage::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !event->isAutoRepeat()
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TImage::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TImage::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TImage::mousePressEvent(QMouseEvent *event)

@@ -66,7 +66,8 @@ private:
 
 // A picture drawn from a vector image at the screen's resolution, stretched to the box. A
 // screen reader sees a graphic with the layout's accessible name, which it can press as a
-// click.
+// click. Tab reaches it, and Space or Enter there press it as a click does; the focus is
+// drawn around it only while it has it.
 class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString picture READ picture WRITE setPicture)
@@ -83,6 +84,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString picture_;
