@@ -150,7 +150,8 @@ def catalogue(work):
     return root
 
 
-# Each step: what it is, the keys (a list) or text (a string) to give, and what must be heard.
+# Each step: what it is, the keys (a list) or text (a string) to give, what must be heard, and
+# (optionally) what must not be.
 STEPS = [
     ("Down in the list, nothing chosen yet", ["Down"], [NAMES[0]]),
     ("End in the list", ["End"], [NAMES[-1]]),
@@ -170,6 +171,9 @@ STEPS = [
     ("Escape on one of the find row's buttons closes the row", ["ctrl+f", "Tab", "Escape"],
      ["Текст прохождения"]),
     ("F10 opens the menu bar", ["F10"], ["Файл"]),
+    ("Right goes to the next menu, the window behind it unsaid", ["Right"], ["Сайт программы"],
+     ["Текст прохождения"]),
+    ("Left goes back to the first menu", ["Left"], ["Свернуть"], ["Текст прохождения"]),
     ("the menu's \"Внимание!\" opens a dialog and reads it", ["Right", "Down", "Down", "Return"],
      ["Внимание!", "dialog", "Понравилась программа?", "Нашли ошибку?", "e-mail:"]),
     ("Enter closes the dialog", ["Return"], ["Kestrune Solutions"]),
@@ -216,7 +220,8 @@ def started(program, work):
 def steps_not_heard(session):
     """Gives each step's keys and returns how many steps were not heard."""
     failed = 0
-    for what, given, wanted in STEPS:
+    for what, given, wanted, *unwanted in STEPS:
+        unwanted = unwanted[0] if unwanted else []
         session.heard()
         if isinstance(given, str):
             session.type(given)
@@ -224,9 +229,13 @@ def steps_not_heard(session):
             session.keys(*given)
         said = session.wait_for(wanted)
         lost = [w for w in wanted if not any(w in s for s in said)]
-        print("%s %s: %s" % ("FAIL" if lost else "ok  ", what, " | ".join(said) or "(silence)"))
+        wrong = [w for w in unwanted if any(w in s for s in said)]
+        print("%s %s: %s" % ("FAIL" if lost or wrong else "ok  ", what, " | ".join(said) or "(silence)"))
         if lost:
             print("      not heard: %s" % ", ".join(lost))
+        if wrong:
+            print("      heard, but must not be: %s" % ", ".join(wrong))
+        if lost or wrong:
             failed += 1
     return failed
 

@@ -302,9 +302,18 @@ void MainWindowTest::f10OpensTheFirstMenu()
     QMenu *file = Form1->N1;
     QTRY_VERIFY(file->isVisible());
     QCOMPARE(Form1->menuBar()->activeAction(), Form1->N1->menuAction());
+    // The menu bar has the keyboard, as after Alt: the keys go from menu to menu with the focus.
+    QCOMPARE(QApplication::focusWidget(), Form1->menuBar());
+    QTest::keyClick(file, Qt::Key_Right);
+    QTRY_VERIFY(Form1->N2->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Form1->menuBar());
+    QTest::keyClick(Form1->N2, Qt::Key_Left);
+    QTRY_VERIFY(file->isVisible());
     QTest::keyClick(file, Qt::Key_Escape);
     QTRY_VERIFY(!file->isVisible());
-    // The search text stays: Esc closed the menu, and nothing else.
+    // A second Esc leaves the menu bar, the focus back where it was; the search text stays.
+    QTest::keyClick(Form1->menuBar(), Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), control);
     QVERIFY(Form1->ListBox1->Count() > 0);
 }
 

@@ -246,10 +246,19 @@ void TForm::InitLayout()
 
     // F10 opens the menu bar's first menu, as on most desktops; Alt keeps working.
     if (auto *bar = qobject_cast<QMenuBar *>(menuWidget())) {
-        auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this, this, [bar] {
+        auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this, this, [this, bar] {
             const QList<QAction *> menus = bar->actions();
             for (QAction *menu : menus)
                 if (menu->isVisible() && menu->isEnabled() && !menu->isSeparator()) {
+                    // The menu bar takes the keyboard as after Alt, so that the keys move from
+                    // menu to menu with the focus, which a screen reader follows, and Esc gives
+                    // the focus back: the toolkit offers that only to a tap of Alt.
+                    // (The state a key event carries is the one before it: an Alt press as
+                    // the window system sends it carries none, its release carries Alt.)
+                    QKeyEvent alt(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+                    QCoreApplication::sendEvent(this, &alt);
+                    QKeyEvent released(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+                    QCoreApplication::sendEvent(this, &released);
                     bar->setActiveAction(menu);
                     return;
                 }
