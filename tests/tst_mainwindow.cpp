@@ -46,6 +46,7 @@ private slots:
     void enterRunsTheSearchWhereverTheFocusIs_data();
     void enterRunsTheSearchWhereverTheFocusIs();
     void escapeClearsTheSearchAndRescans();
+    void toolkitTextsReadInRussian();
     void resultsShownElsewhereAreToldToAScreenReader_data();
     void resultsShownElsewhereAreToldToAScreenReader();
     void minimiseKeepsListSelectionAndText();
@@ -281,6 +282,30 @@ void MainWindowTest::resultsShownElsewhereAreToldToAScreenReader()
     QVERIFY2(all.size() >= heard.size() && all.mid(all.size() - heard.size()) == heard, qPrintable(all.join(" | ")));
     Form1->ListBox1 == control ? Form1->Edit1->setFocus() : Form1->ListBox1->setFocus();
     QCOMPARE(control->accessibleDescription(), own);
+}
+
+// The context menus the toolkit makes read in Russian, as the program's own texts do.
+void MainWindowTest::toolkitTextsReadInRussian()
+{
+    const auto texts = [](const QMenu *menu) {
+        QStringList all;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                all << action->text().section(QLatin1Char('\t'), 0, 0);
+        return all;
+    };
+    const std::unique_ptr<QMenu> field(Form1->Edit1->createStandardContextMenu());
+    QVERIFY2(texts(field.get()).contains(QStringLiteral("&Копировать")), qPrintable(texts(field.get()).join(", ")));
+    QVERIFY(texts(field.get()).contains(QStringLiteral("Выделить всё")));
+
+    const QPoint at(50, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Form1->Memo1->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(Form1->Memo1->viewport(), &event);
+    const QList<QMenu *> menus = Form1->Memo1->findChildren<QMenu *>();
+    QVERIFY(!menus.isEmpty());
+    const QStringList viewer = texts(menus.last());
+    menus.last()->close();
+    QCOMPARE(viewer, (QStringList{QStringLiteral("&Копировать"), QStringLiteral("Выделить всё")}));
 }
 
 void MainWindowTest::f10OpensTheFirstMenu_data()

@@ -18,12 +18,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -565,6 +568,15 @@ void TApplication::Initialize()
     QApplication::setWindowIcon(SvgIcon(QStringLiteral(":/logo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
     KeepAPaintThread();
+    // The toolkit's own texts (the context menus of the text boxes and fields, the buttons of
+    // its boxes) in Russian, as the program's are, where the system has the translation.
+    static QPointer<QTranslator> toolkit;
+    if (!toolkit) {
+        toolkit = new QTranslator(QCoreApplication::instance());
+        if (toolkit->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(toolkit);
+    }
 }
 
 void TApplication::Run()
