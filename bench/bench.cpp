@@ -3,7 +3,7 @@
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
 //                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,linefind,short,
-//                          small,start]
+//                          small,start]   (--help prints the usage)
 // For profiling a child by hand: "kestrune-bench --child open|decode|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
@@ -18,14 +18,15 @@
 #include "vcl/TextCodec.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -474,17 +475,46 @@ int main(int argc, char *argv[])
     if (args.size() >= 3 && args[1] == QLatin1String("--child"))
         return RunChild(args[2]);
 
-    auto option = [&](const char *name, int fallback) {
-        const qsizetype at = args.indexOf(QLatin1String(name));
-        return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+    // --help prints the usage, and an option that is not one of these, or a count that is not a
+    // positive number, ends the run before any case is measured.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures each case of the program against the least the machine and the toolkit need for the "
+                       "same work, in fresh processes taking turns, and prints medians and ratios."));
+    parser.addHelpOption();
+    const QStringList cases{"scan", "search", "growth", "open", "big", "line", "zoom", "find", "bigzoom", "bigfind",
+        "linefind", "short", "small", "start"};
+    const QCommandLineOption runsOption("runs", "Runs a side (7).", "N", "7");
+    const QCommandLineOption sectionsOption("sections", "Sections of the large catalogue (100).", "S", "100");
+    const QCommandLineOption walkthroughsOption("walkthroughs", "Walkthroughs a section (1000).", "W", "1000");
+    const QCommandLineOption openOption("open-mb", "Size of the walkthrough opened (10).", "M", "10");
+    const QCommandLineOption bigOption("big-mb", "Size of the large walkthrough (100).", "M", "100");
+    const QCommandLineOption onlyOption("only", "Only these cases: " + cases.join(QLatin1Char(',')) + ".", "cases");
+    parser.addOptions({runsOption, sectionsOption, walkthroughsOption, openOption, bigOption, onlyOption});
+    parser.process(args);
+    const auto count = [&](const QCommandLineOption &option) {
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value <= 0) {
+            std::fprintf(stderr, "--%s: not a positive number: %s\n", qPrintable(option.names().first()),
+                qPrintable(parser.value(option)));
+            std::exit(2);
+        }
+        return value;
     };
-    const int runs = option("--runs", 7);
-    const int sections = option("--sections", 100);
-    const int walkthroughs = option("--walkthroughs", 1000);
-    const int openMb = option("--open-mb", 10);
-    const int bigMb = option("--big-mb", 100);
-    const qsizetype onlyAt = args.indexOf(QLatin1String("--only"));
-    const QStringList only = onlyAt >= 0 ? args.value(onlyAt + 1).split(QLatin1Char(',')) : QStringList();
+    const int runs = count(runsOption);
+    const int sections = count(sectionsOption);
+    const int walkthroughs = count(walkthroughsOption);
+    const int openMb = count(openOption);
+    const int bigMb = count(bigOption);
+    const QStringList only = parser.isSet(onlyOption) ? parser.value(onlyOption).split(QLatin1Char(','))
+                                                      : QStringList();
+    for (const QString &name : only) {
+        if (!cases.contains(name)) {
+            std::fprintf(stderr, "--only: no such case: %s\n", qPrintable(name));
+            return 2;
+        }
+    }
     auto wanted = [&](const char *key) { return only.isEmpty() || only.contains(QLatin1String(key)); };
     const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrune-solutions");
     const QString plugins = QCoreApplication::applicationDirPath() + QStringLiteral("/tests/plugins");
@@ -571,9 +601,12 @@ int main(int argc, char *argv[])
     auto openRows = [&](const QString &name, const QString &dir) {
         std::fprintf(stderr, "%s...\n", qPrintable(name));
         const Medians m = Alternate({child("open", dir), child("decode", dir)}, runs);
-        rows.push_back({name + QStringLiteral(", against read + decode"), m.a, m.b, m.ratio,
-            QStringLiteral("≤ 1.5, memory ≤ 1.3"),
-            QStringLiteral("%1 / %2 MB (%3)").arg(m.peakA / 1024, 0, 'f', 0).arg(m.peakB / 1024, 0, 'f', 0).arg(m.peakA / m.peakB, 0, 'f', 2)});
+        rows.push_back(
+            {name + QStringLiteral(", against read + decode"), m.a, m.b, m.ratio, QStringLiteral("≤ 1.5, memory ≤ 1.3"),
+                QStringLiteral("%1 / %2 MB (%3)")
+                    .arg(m.peakA / 1024, 0, 'f', 0)
+                    .arg(m.peakB / 1024, 0, 'f', 0)
+                    .arg(m.peakA / m.peakB, 0, 'f', 2)});
         heldRow(name + QStringLiteral(", held after it"), m);
         add(name + QStringLiteral(", against the toolkit's box"), {child("open", dir), child("bare", dir)},
             QStringLiteral("≤ 0.2"));
@@ -594,14 +627,14 @@ int main(int argc, char *argv[])
     }
     // What a screen costs, whatever the text's length: the same step on 100 KB.
     if (wanted("small") && wanted("bigzoom")) {
-        add(QStringLiteral("zoom a step, %1 MB against 100 KB").arg(bigMb), {child("zoom", open100), child("zoom", tenth)},
-            QStringLiteral("≤ 1.5"));
+        add(QStringLiteral("zoom a step, %1 MB against 100 KB").arg(bigMb),
+            {child("zoom", open100), child("zoom", tenth)}, QStringLiteral("≤ 1.5"));
         add(QStringLiteral("Ctrl+End, %1 MB against 100 KB").arg(bigMb), {child("end", open100), child("end", tenth)},
             QStringLiteral("≤ 1.5"));
     }
     if (wanted("small") && wanted("linefind"))
-        add(QStringLiteral("zoom a step in a line, 1 MB against 100 KB"), {child("zoom", longLine), child("zoom", tenthLine)},
-            QStringLiteral("≤ 1.5"));
+        add(QStringLiteral("zoom a step in a line, 1 MB against 100 KB"),
+            {child("zoom", longLine), child("zoom", tenthLine)}, QStringLiteral("≤ 1.5"));
     // Find and zoom against the toolkit box's open of the same text, as before the viewer was
     // the program's own: a find costs a small part of it, the first opening of the find row
     // (which folds the text) a little more. A rare word against a screen laid out anew.
@@ -656,8 +689,7 @@ int main(int argc, char *argv[])
         const int places = row.ratio >= 0.1 ? 2 : row.ratio >= 0.01 ? 3 : 4;
         const char *unit = perEntry ? "ms/entry" : megabytes ? "MB" : "ms";
         std::printf("| %s | %.*f %s | %.*f %s | %.*f | %s | %s |\n", qPrintable(row.name), perEntry ? 5 : 1, row.a,
-            unit, perEntry ? 5 : 1, row.b, unit, places, row.ratio,
-            qPrintable(row.goal), qPrintable(row.memory));
+            unit, perEntry ? 5 : 1, row.b, unit, places, row.ratio, qPrintable(row.goal), qPrintable(row.memory));
     }
     std::printf("\n%d runs a side, medians; A and B alternate, each run in a fresh process; A/B is the median\n"
                 "of the ratios of runs taken side by side.\n",
