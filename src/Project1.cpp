@@ -1,9 +1,5 @@
 // Kestrune Solutions: a reader for a catalogue of game walkthroughs.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "CreateForms.h"
 
 #include <QApplication>
 
@@ -13,15 +9,9 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QApplication> toolkit = vcl::StartToolkit(argc, argv);
     vcl::TApplication application;
     vcl::Application = &application;
-    vcl::Guarded([] {
-        vcl::Application->Initialize();
-        vcl::Application->SetTitle(QStringLiteral("Kestrune Solutions"));
-        vcl::Application->CreateForm(Form1);
-        vcl::Application->CreateForm(Form2);
-        vcl::Application->CreateForm(Form3);
-        vcl::Application->CreateForm(Form4);
-        vcl::Application->CreateForm(Form5);
-        vcl::Application->Run();
+    vcl::Guarded([&application] {
+        CreateForms(application);
+        application.Run();
     });
     return 0;
 }
