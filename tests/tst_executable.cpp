@@ -540,6 +540,18 @@ void ExecutableTest::startsWithoutMakingAnythingAnywhere()
             QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
     if (unprivileged && ::geteuid() != 0)
         QSKIP("runs the program as nobody, which needs root");
+    if (unprivileged) {
+        // The program and the test plugin are run from the build folder: a clone in a folder
+        // that others may not enter (root's home, a mktemp -d) keeps them from nobody.
+        const QString plugin = QStringLiteral(KESTRUNE_TEST_PLUGINS "/generic/libkestruneautoanswer.so");
+        QProcess reach;
+        reach.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                QStringLiteral("test"), QStringLiteral("-x"), QStringLiteral(KESTRUNE_EXECUTABLE), QStringLiteral("-a"),
+                QStringLiteral("-r"), plugin});
+        if (!reach.waitForFinished(10000) || reach.exitCode() != 0)
+            QSKIP("user nobody cannot reach the build folder: clone where others may enter to run this row");
+    }
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
     QTemporaryDir home, temporary_, runtimeParent, records;
