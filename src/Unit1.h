@@ -51,7 +51,7 @@ public slots:
     void N9Click();
 
 private:
-    void AnnounceCount(); // tells a screen reader how many lines a scan listed
+    void AnnounceCount();                // tells a screen reader how many lines a scan listed
     vcl::TFolderListing sectionListing_; // kept, so that every section reuses its buffers
 };
 

@@ -4,8 +4,8 @@
 // and decomposed letters as one, and never half a letter: a match begins and ends between
 // letters, never between a letter and the marks on it.
 #include <QString>
-#include <QtGlobal>
 #include <QStringView>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <vector>
@@ -133,7 +133,7 @@ private:
     qsizetype Find(const QByteArray &needle, qsizetype from, qsizetype end) const; // -1: none
     bool MayStartIn(const QByteArray &needle, qsizetype block) const;
     void IndexPairs();
-    qsizetype TextAt(qsizetype folded) const;                                      // -1 inside a letter
+    qsizetype TextAt(qsizetype folded) const;       // -1 inside a letter
     qsizetype FoldedFrom(qsizetype position) const; // at or before the first unit from position on
 
     void Place(qsizetype folded, qsizetype position); // an anchor, if the map needs one there

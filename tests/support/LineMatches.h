@@ -26,8 +26,8 @@ inline std::vector<vcl::TTextSearch::Match> LineByLineMatches(const vcl::TTextSe
 }
 
 // Every match the folded text finds that starts at or after from and before until.
-inline std::vector<vcl::TTextSearch::Match> FoldedMatches(
-    const vcl::TFoldedText &folded, const vcl::TTextSearch &search, qsizetype from, qsizetype until)
+inline std::vector<vcl::TTextSearch::Match> FoldedMatches(const vcl::TFoldedText &folded,
+    const vcl::TTextSearch &search, qsizetype from, qsizetype until)
 {
     std::vector<vcl::TTextSearch::Match> matches;
     folded.Each(search, from, until, [&](const vcl::TTextSearch::Match &m) {
@@ -38,7 +38,8 @@ inline std::vector<vcl::TTextSearch::Match> FoldedMatches(
 }
 
 // The matches, in order, that start before at.
-inline std::vector<vcl::TTextSearch::Match> StartingBefore(const std::vector<vcl::TTextSearch::Match> &matches, qsizetype at)
+inline std::vector<vcl::TTextSearch::Match> StartingBefore(const std::vector<vcl::TTextSearch::Match> &matches,
+    qsizetype at)
 {
     return {matches.begin(),
         std::find_if(matches.begin(), matches.end(), [at](const vcl::TTextSearch::Match &m) { return m.start >= at; })};
