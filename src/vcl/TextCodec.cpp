@@ -301,10 +301,16 @@ TCodePage CodePageOf(QByteArrayView bytes)
     bytes = bytes.sliced(first);
     bytes.truncate(std::min(bytes.size(), CodePageSample));
     const qsizetype beyondAscii = std::count_if(bytes.begin(), bytes.end(), beyond);
+    // A short sample that reads wholly naturally in Windows-1251 (every byte beyond ASCII a
+    // Russian letter, no capital after a small one) cannot read better in another: the
+    // detector, which costs a hundred times the decoding, is not asked. Most 8-bit names.
+    const qsizetype plain = Naturalness(bytes, TCodePage::Windows1251);
+    if (beyondAscii < LettersToTrust && plain == beyondAscii)
+        return TCodePage::Windows1251;
     const std::optional<TCodePage> detected = Detected(bytes);
     if (!detected)
         return TCodePage::Windows1251;
-    const qsizetype guessed = Naturalness(bytes, *detected), plain = Naturalness(bytes, TCodePage::Windows1251);
+    const qsizetype guessed = Naturalness(bytes, *detected);
     return guessed > plain || (guessed == plain && beyondAscii >= LettersToTrust) ? *detected : TCodePage::Windows1251;
 }
 
