@@ -78,8 +78,9 @@ QString TListBox::Shown(QStringView line, TTwin twin)
         return line[i].unicode();
     };
     // A "<" that starts a code is shown as a code itself, so no name can pass for another.
-    const qsizetype beyondAscii = std::find_if(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x80; })
-        - line.begin();
+    const qsizetype beyondAscii = twin != TTwin::EightBit
+        ? -1
+        : std::find_if(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x80; }) - line.begin();
     const auto coded = [&](qsizetype i, char32_t c) {
         return Acts(c) || (c == u'<' && StartsCode(line, i)) || (twin == TTwin::Composed && Composes(c))
             || (twin == TTwin::EightBit && i == beyondAscii);

@@ -243,10 +243,6 @@ QString DecodeUtf16(QByteArrayView bytes, bool littleEndian, qsizetype reserve)
     return text;
 }
 
-} // namespace
-
-namespace {
-
 // How naturally bytes read in a code page: a point for each Russian letter, less three for
 // each capital that follows a small letter inside a word (Windows-1251 letters read as KOI8-R
 // or ISO-8859-5 give "рТЙЧЕФ").
