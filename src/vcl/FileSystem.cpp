@@ -62,8 +62,8 @@ void TFolderListing::FindTwins()
         }
     }
 
-    // Only a name beyond ASCII can pass for another: one not in composed form, or one read as
-    // Windows-1251 (a name of bytes that are not UTF-8). Most folders hold neither.
+    // Only a name beyond ASCII can pass for another: one not in composed form, or one read in an
+    // 8-bit code page (a name of bytes that are not UTF-8). Most folders hold neither.
     const auto composed = [this](qsizetype i) {
         const QStringView name = Name(i);
         return QString::fromRawData(name.data(), name.size()).normalized(QString::NormalizationForm_C);

@@ -15,7 +15,7 @@ enum class TTwin : quint8 {
     None,     // no such twin: shown as it is
     Composed, // not in composed form (NFC), while a twin is or has the same composed form: the
               // characters that composing would change are shown as codes
-    EightBit, // read as Windows-1251, and a UTF-8 name reads exactly the same: its first letter
+    EightBit, // read in an 8-bit code page, and a UTF-8 name reads exactly the same: its first letter
               // beyond ASCII is shown as a code
 };
 

@@ -43,8 +43,8 @@ void Decode8Bit(QByteArrayView bytes, TCodePage page, QChar *out);
 // A file name as text.
 QString DecodeName(QByteArrayView bytes);
 // Appends what DecodeName gives for bytes to text, growing it as a list grows: decoding many
-// names into one buffer costs no allocation per name. True when the name was read as
-// Windows-1251, false when as UTF-8.
+// names into one buffer costs no allocation per name. True when the name was read as 8-bit
+// text in a code page, false when as UTF-8.
 bool AppendDecoded(QString &text, QByteArrayView bytes);
 
 // A walkthrough's text. reserve: extra characters of capacity to leave in the result, so that
