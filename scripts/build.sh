@@ -25,12 +25,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Every build is a preset of CMakePresets.json, the same ones CONTRIBUTING tells people to run.
+cmake --preset default
 
 case "$mode" in
   run)
     # Only the program: the tests and the bench are built by the test command.
-    cmake --build build -j "$jobs" --target kestrune-solutions
+    cmake --build --preset default -j "$jobs" --target kestrune-solutions
     # The program reads the catalogue folder "files" from its working directory.
     cd sample && exec ../build/kestrune-solutions ;;
   test)
@@ -38,33 +39,21 @@ case "$mode" in
     format=$(command -v clang-format-14 || command -v clang-format)
     find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 "$format" --dry-run -Werror
 
-    cmake --build build -j "$jobs"
+    cmake --build --preset default -j "$jobs"
     echo "== tests"
-    ctest --test-dir build --output-on-failure -j "$jobs"
+    ctest --preset default -j "$jobs"
 
     echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTRUNE_SANITIZE=ON
-    cmake --build build-asan -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    cmake --preset sanitize
+    cmake --build --preset sanitize -j "$jobs"
+    ctest --preset sanitize -j "$jobs"
 
     echo "== fuzzing, ${FUZZ_SECONDS:-60} s a harness"
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON -DBUILD_TESTING=OFF
-    cmake --build build-fuzz -j "$jobs" --target fuzz_text fuzz_name fuzz_find
-    for harness in text name find; do
-      corpus=$(mktemp -d)
-      log=build-fuzz/fuzz_$harness.log
-      if ! build-fuzz/fuzz_$harness -max_total_time="${FUZZ_SECONDS:-60}" -max_len=4096 -print_final_stats=1 \
-           -artifact_prefix="build-fuzz/" "$corpus" "tests/corpus/$harness" > "$log" 2>&1; then
-        tail -n 40 "$log"
-        echo "fuzz_$harness failed; the failing input is in build-fuzz/"
-        exit 1
-      fi
-      grep -E "^Done|stat::number_of_executed_units" "$log"
-      rm -rf "$corpus"
-    done
+    cmake --preset fuzz -DKESTRUNE_FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+    cmake --build --preset fuzz -j "$jobs"
+    # A failing input is left in build-fuzz/ under the name libFuzzer gives it.
+    ctest --preset fuzz -j "$jobs"
+    grep -E "^Done|stat::number_of_executed_units" build-fuzz/Testing/Temporary/LastTest.log
     echo "all test stages passed" ;;
   *)
     echo "usage: $0 run|test" >&2; exit 2 ;;
