@@ -138,6 +138,19 @@ void CatalogueTest::namesThatWouldLookAlikeAreToldApart_data()
         << QStringList{mayak + QStringLiteral("|RPG//") + QString::fromLatin1(mayak1251.toPercentEncoding()),
                QString(QStringDecoder("windows-1251").decode(mayakKoi8)) + QStringLiteral("|RPG//")
                    + QString::fromLatin1(mayakKoi8.toPercentEncoding())};
+    // The search matches what the name holds, never the codes the list shows for it.
+    QTest::newRow("a search for a zero-width space finds the name holding it") << QByteArray(
+        "files/|files/RPG/|files/RPG/ab.txt|files/RPG/a\xE2\x80\x8B"
+        "b.txt") << QStringLiteral("a\u200B") << QStringList{"a<U+200B>b.txt|RPG//a%E2%80%8Bb.txt"};
+    QTest::newRow("a search for a right-to-left override finds the name holding it")
+        << QByteArray("files/|files/RPG/|files/RPG/txt.exe|files/RPG/\xE2\x80\xAEtxt.exe") << QStringLiteral("\u202Et")
+        << QStringList{"<U+202E>txt.exe|RPG//%E2%80%AEtxt.exe"};
+    QTest::newRow("a search for the text of a code finds no name that only shows it") << QByteArray(
+        "files/|files/RPG/|files/RPG/a\xE2\x80\x8B"
+        "b.txt") << QStringLiteral("U+200B") << QStringList();
+    QTest::newRow("a search holding a < finds the name that holds it")
+        << QByteArray("files/|files/RPG/|files/RPG/x<U+41>.txt|files/RPG/x.txt") << QStringLiteral("x<U+4")
+        << QStringList{"x<U+003C>U+41>.txt|RPG//x%3CU%2B41%3E.txt"};
     QTest::newRow("twins in the catalogue itself are told apart too")
         << "files/|files/" + privet + "|files/" + privet1251 << QString()
         << QStringList{QStringLiteral("Привет.txt|") + QString::fromLatin1(privet.toPercentEncoding()),
