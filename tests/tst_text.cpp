@@ -138,6 +138,25 @@ void TextTest::readingStopsWhereTheTextEnds_data()
     QTest::newRow("UTF-16 with an odd byte before the hole") << QByteArray("\xFF\xFE"
                                                                            "A\0B",
         5) << QStringLiteral("AB");
+    // Ends that lie in a later read than the first (reads are 64 KB), where the search for the
+    // end must go on from where the last one stopped.
+    const QString prose = QStringLiteral("Глава первая, в которой герой выходит в путь. ").repeated(1500);
+    QTest::newRow("Windows-1251 text ending in the second read")
+        << QByteArray(QStringEncoder("windows-1251").encode(prose)) << prose;
+    QTest::newRow("8-bit text ending at the first byte of the second read")
+        << QByteArray(1 << 16, 'x') << QString(1 << 16, u'x');
+    QTest::newRow("8-bit text ending in the third read")
+        << QByteArray(3 << 16, 'x').append('y') << QString(3 << 16, u'x').append(u'y');
+    QString letter(1, QChar(0x0430));
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (int i = 0; i < 40000; ++i) {
+        le.append("\x30\x04", 2);
+        be.append("\x04\x30", 2);
+    }
+    QTest::newRow("UTF-16LE ending in the second read") << le << letter.repeated(40000);
+    QTest::newRow("UTF-16BE ending in the second read") << be << letter.repeated(40000);
+    QTest::newRow("UTF-16LE ending at the first unit of the second read")
+        << le.left(1 << 16) << letter.repeated((1 << 15) - 1);
 }
 
 // A gigabyte of zeros behind the text, as in a sparse file, is never read.
@@ -150,8 +169,10 @@ void TextTest::readingStopsWhereTheTextEnds()
     MemorySource source(head, hole);
     const QByteArray bytes = vcl::ReadText(source, head.size() + hole, chunk);
     QCOMPARE(vcl::DecodeText(bytes), text);
-    QVERIFY2(source.Served() <= 2 * chunk, qPrintable(QString::number(source.Served())));
-    QVERIFY(bytes.capacity() <= 2 * chunk);
+    // Nothing past the read that holds the end, and nothing of the hole kept.
+    QVERIFY2(source.Served() <= head.size() + 2 * chunk, qPrintable(QString::number(source.Served())));
+    QVERIFY2(bytes.size() <= head.size() + 1, qPrintable(QString::number(bytes.size())));
+    QVERIFY(bytes.capacity() <= head.size() + 2 * chunk);
 }
 
 void TextTest::aSourceWithoutAnEndIsRefused_data()
