@@ -7,8 +7,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +26,25 @@ struct Run {
 QString TestMark()
 {
     return QString::number(QCoreApplication::applicationPid());
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The descriptors above the standard three that a process this test starts inherits from it.
+QList<int> Inheritable()
+{
+    QList<int> open;
+    for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int flags = ::fcntl(fd.toInt(), F_GETFD);
+        if (fd.toInt() > 2 && flags != -1 && !(flags & FD_CLOEXEC))
+            open << fd.toInt();
+    }
+    std::sort(open.begin(), open.end());
+    return open;
 }
 
 // environment: variables set, or removed where the value is empty.
@@ -400,14 +422,44 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
     wrapper << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("exec \"$0\"") + closing;
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
-    QMap<QString, QString> environment;
+    // The web page's opener notes its process and becomes a sleep, whose descriptors are then
+    // exactly the ones it was started with (the shell's own are closed on exec).
+    QTemporaryDir bin;
+    const QString noted = bin.filePath(QStringLiteral("opener"));
+    {
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\necho $$ > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(noted) + " && exec sleep 60\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QMap<QString, QString> environment{
+        {QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")}};
     if (display)
         environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
-    const Run run = RunProgram(QStringLiteral("select:0;files;trigger:N4"), wrapper, environment);
+    const Run run = RunProgram(QStringLiteral("select:0;files;trigger:N6;trigger:N4"), wrapper, environment);
     QCOMPARE(run.status, 0);
     for (const int fd : closed)
         QVERIFY2(run.log.contains(QStringLiteral("file %1 /dev/null").arg(fd)), qPrintable(run.log.join('\n')));
     QVERIFY2(run.log.contains(QStringLiteral("step trigger:N4")), qPrintable(run.log.join('\n')));
+
+    // What the opener inherits: the three standard files, the closed ones on /dev/null, and
+    // nothing of the program's own (what this test was itself started with passes through).
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(noted), 10000);
+    const QByteArray process = "/proc/" + ReadAll(noted).trimmed();
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(QString::fromLatin1(process + "/comm")), QByteArray("sleep\n"), 10000);
+    QMap<int, QString> inherited;
+    for (const QString &fd :
+        QDir(QString::fromLatin1(process + "/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t size = ::readlink(process + "/fd/" + fd.toLatin1(), target, sizeof target);
+        inherited.insert(fd.toInt(), QString::fromLocal8Bit(target, std::max<ssize_t>(size, 0)));
+    }
+    ::kill(ReadAll(noted).trimmed().toInt(), SIGKILL);
+    QCOMPARE(inherited.keys(), QList<int>({0, 1, 2}) + Inheritable());
+    for (const int fd : closed)
+        QCOMPARE(inherited.value(fd), QStringLiteral("/dev/null"));
 }
 
 namespace {
@@ -422,12 +474,6 @@ QStringList Variables(const QByteArray &listing)
     });
     variables.sort();
     return variables;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
