@@ -172,6 +172,8 @@ private slots:
     void closeButtonHasAPictureOfItsOwn();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
     void enterAndEscKeepTheirMeaningOutsideTheField();
+    void findKeysOpenTheRowWhereverTheFocusIs_data();
+    void findKeysOpenTheRowWhereverTheFocusIs();
     void closeButtonHidesTheRowAndItsHighlights();
     void rowSpeaksToAScreenReader();
 
@@ -692,6 +694,35 @@ void FindTest::enterAndEscKeepTheirMeaningOutsideTheField()
     if (!rowOpen)
         QCOMPARE(QApplication::focusWidget(), Form1->Memo1);
     QCOMPARE(Form1->Memo1->Zoom(), zoomed ? 110 : 100);
+}
+
+void FindTest::findKeysOpenTheRowWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("key");
+    for (const char *focus : {"ListBox1", "Edit1", "BitBtn1", "Memo1"})
+        for (const char *key : {"Ctrl+F", "F3"})
+            QTest::addRow("%s from %s", key, focus) << QString::fromLatin1(focus) << QString::fromLatin1(key);
+}
+
+// The find keys belong to the window: from any of its controls they open the row on the open
+// walkthrough and put the focus in its field, typing nothing where the focus was.
+void FindTest::findKeysOpenTheRowWhereverTheFocusIs()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, key);
+    Open(QStringLiteral("boss.txt"));
+    Form1->Edit1->setText(QStringLiteral("bo"));
+    QWidget *target = Form1->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    Press(key);
+    QVERIFY(Row()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Field());
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("bo"));
+    Type(Field(), QStringLiteral("босс"));
+    QCOMPARE(CountText(), QStringLiteral("1 из 3"));
 }
 
 void FindTest::closeButtonHidesTheRowAndItsHighlights()

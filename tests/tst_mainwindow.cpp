@@ -185,16 +185,21 @@ void MainWindowTest::enterRunsTheSearchWhereverTheFocusIs_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
-    QTest::newRow("Enter in the list") << "ListBox1" << int(Qt::Key_Return);
-    QTest::newRow("Enter in the search field") << "Edit1" << int(Qt::Key_Return);
-    QTest::newRow("Enter in the viewer") << "Memo1" << int(Qt::Key_Return);
-    QTest::newRow("keypad Enter in the search field") << "Edit1" << int(Qt::Key_Enter);
+    QTest::addColumn<bool>("cleared"); // a focused clear button takes Enter itself
+    QTest::newRow("Enter in the list") << "ListBox1" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter in the search field") << "Edit1" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter in the viewer") << "Memo1" << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad Enter in the search field") << "Edit1" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Enter on the focused search button") << "BitBtn1" << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad Enter on the focused search button") << "BitBtn1" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Enter on the focused clear button presses it") << "BitBtn2" << int(Qt::Key_Return) << true;
 }
 
 void MainWindowTest::enterRunsTheSearchWhereverTheFocusIs()
 {
     QFETCH(QString, focus);
     QFETCH(int, key);
+    QFETCH(bool, cleared);
     Form1->Edit1->clear();
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->Count(), 3);
@@ -204,8 +209,14 @@ void MainWindowTest::enterRunsTheSearchWhereverTheFocusIs()
     auto *control = Form1->findChild<QWidget *>(focus);
     control->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), control);
+    if (cleared)
+        Form1->BitBtn1->click(); // narrowed to one line first, so that the clear shows in the count
     QTest::keyClick(control, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Маяк.txt")});
+    QCOMPARE(Form1->Edit1->text(), cleared ? QString() : QStringLiteral("Маяк"));
+    if (cleared)
+        QCOMPARE(Form1->ListBox1->Count(), 3);
+    else
+        QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Маяк.txt")});
     QCOMPARE(Form1->Memo1->toPlainText(), viewerText); // Enter typed nothing into the viewer
 }
 
