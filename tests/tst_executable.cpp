@@ -1,5 +1,6 @@
 // The real program, run as a user would, with a test plugin answering its windows.
 #include "Catalogue.h"
+#include "Child.h"
 
 #include <QDir>
 #include <QProcess>
@@ -53,7 +54,7 @@ Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMa
     QTemporaryDir logDir;
     ::chmod(QFile::encodeName(logDir.path()).constData(), 0777); // also for a program run as nobody
     const QString logPath = logDir.filePath(QStringLiteral("log"));
-    QProcess process;
+    TestProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(KESTRUNE_TEST_PLUGINS));
@@ -73,13 +74,10 @@ Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMa
     else
         process.start(wrapper.first(), wrapper.mid(1) << QStringLiteral(KESTRUNE_EXECUTABLE));
     Run run;
-    // A session ends in seconds (a minute or two under valgrind): one that does not has hung,
-    // and says so long before ctest's time limit.
-    const bool slowed = wrapper.value(0) == QLatin1String("valgrind");
-    if (!process.waitForFinished(slowed ? 240000 : 60000)) {
-        process.kill();
-        process.waitForFinished();
-        qWarning("the program did not end: %s", process.readAllStandardError().constData());
+    // A session that stops working waits for something that never comes (a script its plugin
+    // never runs, a window never shown): it says so long before ctest's time limit.
+    if (!process.WaitWhileWorking()) {
+        qWarning("the program did no work for 30 s and was ended: %s", process.readAllStandardError().constData());
         return run;
     }
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
@@ -332,7 +330,7 @@ void ExecutableTest::runsOnAWaylandCompositor()
         QSKIP("needs weston");
     QTemporaryDir runtime, home, temporary;
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-    QProcess compositor;
+    TestProcess compositor;
     QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
     compositorEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     compositor.setProcessEnvironment(compositorEnv);

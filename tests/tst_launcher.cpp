@@ -2,6 +2,7 @@
 // on, from a tree installed into a prefix with a space and Cyrillic in it and from the Debian
 // package's tree.
 #include "Catalogue.h"
+#include "Child.h"
 
 #include <QDir>
 #include <QProcess>
@@ -187,14 +188,14 @@ void LauncherTest::startsOnTheCatalogueItIsMeantTo()
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("kestruneautoanswer"));
     env.insert(QStringLiteral("KESTRUNE_TEST_LOG"), log);
     env.insert(QStringLiteral("KESTRUNE_TEST_SCRIPT"), QStringLiteral("pid;list;quit"));
-    QProcess launcher;
+    TestProcess launcher;
     launcher.setProcessEnvironment(env);
     launcher.setWorkingDirectory(workingDir.isEmpty() ? scratch.path() : home + '/' + workingDir);
     launcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     launcher.start(started, arguments);
     QVERIFY(launcher.waitForStarted());
     const qint64 pid = launcher.processId();
-    QVERIFY(launcher.waitForFinished(60000));
+    QVERIFY2(launcher.WaitWhileWorking(), "the program did no work for 30 s");
     QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
     QCOMPARE(launcher.exitCode(), expected == NoCatalogue ? 1 : 0);
 
