@@ -140,7 +140,7 @@ std::unique_ptr<vcl::TApplication> ProgramReadyToOpen()
     Form1->show();
     QCoreApplication::processEvents();
     Form1->ListBox1->SetItemIndex(0);
-    vcl::TFileReader file("files/" + FilePaths[0], QString());
+    vcl::TFileReader file("files/" + Form1->PathOf(0), QString());
     std::vector<char> chunk(1 << 16);
     while (file.Read(chunk.data(), qsizetype(chunk.size())) > 0) {
     }
@@ -203,7 +203,7 @@ double OpenWithProgram()
     timer.start();
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
         vcl::TStringList lines;
-        vcl::TFileReader file("files/" + FilePaths[0], QString());
+        vcl::TFileReader file("files/" + Form1->PathOf(0), QString());
         QByteArray bytes = vcl::ReadText(file, file.ReportedSize());
         std::fprintf(stderr, "read %.1f ms\n", timer.nsecsElapsed() / 1e6);
         QString text = vcl::DecodeText(bytes, 1);
@@ -232,7 +232,7 @@ double DecodeWithProgram()
     QElapsedTimer timer;
     timer.start();
     vcl::TStringList lines;
-    lines.LoadFromFile("files/" + FilePaths[0], QString());
+    lines.LoadFromFile("files/" + Form1->PathOf(0), QString());
     const vcl::TText text(lines.Text());
     const double ms = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "%lld lines\n", qlonglong(text.LineCount()));

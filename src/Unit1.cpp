@@ -16,8 +16,6 @@
 #include <optional>
 
 TForm1 *Form1 = nullptr;
-std::vector<QByteArray> FilePaths(1000);
-int FileCount = 0;
 
 namespace {
 
@@ -33,22 +31,6 @@ bool IsLongEnough(QStringView name)
         if (!c.isLowSurrogate())
             ++characters;
     return characters >= 3;
-}
-
-// Writes the next entry of the path table in place: a later scan reuses the entry's storage.
-void AddPath(QByteArrayView section, QByteArrayView name)
-{
-    if (size_t(FileCount) == FilePaths.size())
-        FilePaths.emplace_back();
-    QByteArray &path = FilePaths[size_t(FileCount++)];
-    const QByteArrayView separator = section.isEmpty() ? QByteArrayView() : QByteArrayView("//");
-    path.resize(section.size() + separator.size() + name.size());
-    char *out = path.data();
-    for (const QByteArrayView part : {section, separator, name}) {
-        if (!part.isEmpty())
-            std::memcpy(out, part.data(), size_t(part.size()));
-        out += part.size();
-    }
 }
 
 } // namespace
@@ -76,6 +58,35 @@ void TForm1::AnnounceCount()
     vcl::Announce(QStringLiteral("Найдено: %1").arg(ListBox1->Count()));
 }
 
+void TForm1::ClearLines()
+{
+    ListBox1->Clear();
+    FileCount = 0;
+}
+
+void TForm1::AddLine(QStringView line, vcl::TTwin twin, QByteArrayView section, QByteArrayView name)
+{
+    ListBox1->Add(line, twin);
+    // The entry is written in place: a later scan reuses its storage.
+    if (size_t(FileCount) == FilePaths.size())
+        FilePaths.emplace_back();
+    QByteArray &path = FilePaths[size_t(FileCount++)];
+    const QByteArrayView separator = section.isEmpty() ? QByteArrayView() : QByteArrayView("//");
+    path.resize(section.size() + separator.size() + name.size());
+    char *out = path.data();
+    for (const QByteArrayView part : {section, separator, name}) {
+        if (!part.isEmpty())
+            std::memcpy(out, part.data(), size_t(part.size()));
+        out += part.size();
+    }
+}
+
+QByteArray TForm1::PathOf(int line) const
+{
+    Q_ASSERT_X(FileCount == ListBox1->Count(), "TForm1::PathOf", "a line was added without its path");
+    return line >= 0 && line < FileCount ? FilePaths[size_t(line)] : QByteArray();
+}
+
 void TForm1::FormCreate()
 {
     ScanCatalogue();
@@ -83,7 +94,6 @@ void TForm1::FormCreate()
 
 void TForm1::ScanCatalogue()
 {
-    FileCount = 0;
     // Over the whole scan: on a slow file system listing the catalogue itself can take long.
     std::optional<vcl::TBusyCursor> busy(std::in_place);
     std::vector<vcl::TSearchRec> entries;
@@ -92,7 +102,7 @@ void TForm1::ScanCatalogue()
         vcl::ShowMessage(QStringLiteral("Невозможно открыть папку files"));
         vcl::Application->Halt(1);
     }
-    ListBox1->Clear();
+    ClearLines();
     ListBox1->BeginUpdate();
     const bool filling = ComboBox1->count() == 0;
     for (const vcl::TSearchRec &entry : entries) {
@@ -105,8 +115,7 @@ void TForm1::ScanCatalogue()
                 ScanSection(entry);
         } else {
             // Listed whatever the search; its own path keeps every later line paired.
-            ListBox1->Add(entry.Name, entry.Twin);
-            AddPath({}, entry.Bytes);
+            AddLine(entry.Name, entry.Twin, {}, entry.Bytes);
         }
     }
     ListBox1->EndUpdate();
@@ -122,8 +131,7 @@ void TForm1::ScanSection(const vcl::TSearchRec &section)
         [&](QStringView name) { return IsLongEnough(name) && (search.isEmpty() || name.contains(search)); });
     sectionListing_.Sort();
     for (qsizetype i = 0; i < sectionListing_.Count(); ++i) {
-        ListBox1->Add(sectionListing_.Name(i), sectionListing_.Twin(i));
-        AddPath(section.Bytes, sectionListing_.Bytes(i));
+        AddLine(sectionListing_.Name(i), sectionListing_.Twin(i), section.Bytes, sectionListing_.Bytes(i));
     }
 }
 
@@ -147,10 +155,10 @@ void TForm1::ComboBox1Change()
 
 void TForm1::ListBox1Click()
 {
-    const int line = ListBox1->ItemIndex();
-    if (line < 0 || line >= FileCount)
+    const QByteArray entry = PathOf(ListBox1->ItemIndex());
+    if (entry.isEmpty())
         return;
-    const QByteArray path = CatalogueFolder + '/' + FilePaths[size_t(line)];
+    const QByteArray path = CatalogueFolder + '/' + entry;
     const QString shownPath = vcl::DecodePath(path);
     const vcl::TBusyCursor busy; // back before an error is shown
     vcl::TStringList lines;

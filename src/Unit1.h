@@ -12,10 +12,10 @@
 //   N2: N6Click, N9Click, N7Click, N8Click, N5Click
 //                      Справка ▸ Сайт программы, Благодарности → Form5, Внимание! → Form2,
 //                      История версий → Form3, О программе → Form4
-// Two things not to break: line n of ListBox1 opens entry n of FilePaths, so every line the
-// scan adds gets its entry in the same step (AddPath), a plain file in the catalogue itself
-// too; and the list's order is FolderSort.cpp's, whose keys (code point order, upper-cased,
-// big-endian, padded with 0) must stay in step with the comparison it replaces.
+// Every line of ListBox1 has its path in FilePaths, added with it by AddLine and read by
+// PathOf; nothing else touches the two. The list's order is FolderSort.cpp's, whose keys
+// (code point order, upper-cased, big-endian, padded with 0) must stay in step with the
+// comparison it replaces.
 #include "vcl/FileSystem.h"
 #include "vcl/Forms.h"
 
@@ -35,6 +35,10 @@ public:
     void ScanCatalogue();
     // Appends a section's walkthroughs that match the search text.
     void ScanSection(const vcl::TSearchRec &section);
+    // The path behind a line of the list, relative to the catalogue folder, as the file
+    // system's bytes: "section//name" for a walkthrough, the bare name for a file lying in the
+    // catalogue itself. Empty for a number that is no line.
+    QByteArray PathOf(int line) const;
 
 public slots:
     void FormCreate();
@@ -51,14 +55,16 @@ public slots:
     void N9Click();
 
 private:
+    // The list's lines and the path table change only together, here.
+    void ClearLines();
+    void AddLine(QStringView line, vcl::TTwin twin, QByteArrayView section, QByteArrayView name);
     void AnnounceCount();                // tells a screen reader how many lines a scan listed
     vcl::TFolderListing sectionListing_; // kept, so that every section reuses its buffers
+
+    // Entry n is the path of line n; FileCount entries belong to the last scan, and the
+    // entries past them keep their storage for the next one.
+    std::vector<QByteArray> FilePaths = std::vector<QByteArray>(1000);
+    int FileCount = 0;
 };
 
 extern TForm1 *Form1;
-
-// The path behind each list line, relative to the catalogue folder, as the file system's
-// bytes: "section//name" for a walkthrough, the bare name for a file lying in the catalogue
-// itself. Line n of the list pairs with entry n; FileCount entries belong to the last scan.
-extern std::vector<QByteArray> FilePaths;
-extern int FileCount;

@@ -188,9 +188,9 @@ void CatalogueTest::moreThanAThousandMatchesAreAllListedAndPaired()
     Form1->Edit1->clear();
     Form1->BitBtn1->click();
     QCOMPARE(Form1->ListBox1->Count(), 1500);
-    QCOMPARE(FileCount, 1500);
     QCOMPARE(Form1->ListBox1->Items().at(1499), QStringLiteral("walk1499.txt"));
-    QCOMPARE(FilePaths[1499], QByteArray("Big//walk1499.txt"));
+    QCOMPARE(Form1->PathOf(1499), QByteArray("Big//walk1499.txt"));
+    QCOMPARE(Form1->PathOf(1500), QByteArray());
 }
 
 void CatalogueTest::chooserIsFilledOnceByTheFirstScanThatFindsSections()
@@ -258,8 +258,8 @@ void CatalogueTest::aChosenSectionListsTheSectionsWhoseNameHoldsIt()
     emit form.ComboBox1->activated(index);
     QCOMPARE(form.ListBox1->Items(), lines);
     QStringList scanned;
-    for (int i = 0; i < FileCount; ++i)
-        scanned << QString::fromUtf8(FilePaths[size_t(i)]);
+    for (int line = 0; line < form.ListBox1->Count(); ++line)
+        scanned << QString::fromUtf8(form.PathOf(line));
     QCOMPARE(scanned, paths);
 }
 

@@ -113,7 +113,7 @@ void HostileTest::hundredThousandEntriesInOneSection()
         QVERIFY(fixture.File("files/Huge/" + QByteArray::number(i) + ".txt"));
     Scan();
     QCOMPARE(Form1->ListBox1->Count(), 100001);
-    QCOMPARE(FileCount, 100001);
+    QCOMPARE(Form1->PathOf(100000), QByteArray("RPG//ordinary.txt"));
     OpensTheOrdinaryWalkthrough();
 }
 

@@ -279,7 +279,7 @@ void ViewerTest::keyThatKeepsTheSelectionDoesNotOpenAgain()
     ClickLine(start);
     const QString shown = Form1->Memo1->toPlainText();
     // Opened again, the line would show what its file holds now.
-    QVERIFY(fixture.File("files/" + FilePaths[size_t(start)], "changed"));
+    QVERIFY(fixture.File("files/" + Form1->PathOf(start), "changed"));
     Form1->ListBox1->setFocus();
     QTest::keyClick(Form1->ListBox1, Qt::Key(key));
     QCOMPARE(Form1->ListBox1->ItemIndex(), start);
@@ -392,7 +392,7 @@ void ViewerTest::namesInEveryCodePageListAndOpen()
     QVERIFY(fixture.File("files/" + section + "/" + name, text));
     Form1->BitBtn2->click();
     QCOMPARE(Form1->ListBox1->Items(), QStringList{QStringLiteral("Тайна старого маяка.txt")});
-    QCOMPARE(FilePaths[0], section + "//" + name);
+    QCOMPARE(Form1->PathOf(0), section + "//" + name);
     ClickLine(0);
     QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("Поднимитесь на маяк и зажгите огонь.\n"));
 }

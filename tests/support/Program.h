@@ -9,8 +9,8 @@
 inline QStringList Paths()
 {
     QStringList paths;
-    for (int i = 0; i < FileCount; ++i)
-        paths << QString::fromLatin1(FilePaths[size_t(i)].toPercentEncoding("/"));
+    for (int line = 0; line < Form1->ListBox1->Count(); ++line)
+        paths << QString::fromLatin1(Form1->PathOf(line).toPercentEncoding("/"));
     return paths;
 }
 
