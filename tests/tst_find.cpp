@@ -146,8 +146,10 @@ class FindTest : public ProgramTest {
 public:
     FindTest() : ProgramTest(Tree, true) {}
 
+protected:
+    void Started() override;
+
 private slots:
-    void initTestCase();
 
     void leavesTheWindowChanged();
     void startsFromTheWindowAsTheProgramStarts();
@@ -184,19 +186,15 @@ private slots:
     void fontChangedAfterTheLayoutIsBuiltStays();
 };
 
-void FindTest::initTestCase()
+void FindTest::Started()
 {
-    StartOnce();
-    if (QTest::currentTestFailed())
-        return;
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     QVERIFY(Row());
     QVERIFY(Row()->isHidden());
 }
 
-// The base puts the window back after each test function: the second finds nothing the first
-// left behind.
+// Each test function gets a program of its own: the second finds nothing the first left behind.
 void FindTest::leavesTheWindowChanged()
 {
     Form1->Edit1->setText(QStringLiteral("boss"));
@@ -211,7 +209,7 @@ void FindTest::startsFromTheWindowAsTheProgramStarts()
 {
     QCOMPARE(Form1->Edit1->text(), QString());
     QCOMPARE(Form1->ComboBox1->currentIndex(), -1);
-    QVERIFY(Form1->ListBox1->Items().size() > 1); // scanned again without the search text
+    QCOMPARE(Form1->ListBox1->Count(), AllWalkthroughs);
     QVERIFY(Row()->isHidden());
     QCOMPARE(Field()->text(), QString());
     QCOMPARE(Form1->Memo1->Zoom(), 100);
