@@ -494,10 +494,7 @@ void OpenStandardFiles()
 
 std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
 {
-#if defined(Q_OS_UNIX)
     OpenStandardFiles();
-#endif
-#if defined(Q_OS_LINUX)
     // Everything set here is put back once the toolkit is up, so the processes the program
     // starts (the web page's opener) get the environment the user started it with.
     TemporaryEnvironment starting;
@@ -524,9 +521,6 @@ std::unique_ptr<QApplication> StartToolkit(int &argc, char **argv)
         QDBusConnection::sessionBus();
     qInstallMessageHandler(PreviousHandler);
     return toolkit;
-#else
-    return std::make_unique<QApplication>(argc, argv);
-#endif
 }
 
 // ---- TApplication ----

@@ -8,10 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(KESTRUNE_HAVE_XCB)
 #include <cstdlib>
 #include <xcb/xcb.h>
-#endif
 
 namespace vcl {
 namespace {
@@ -21,8 +19,6 @@ bool IsSocket(const QByteArray &path)
     struct stat st;
     return ::stat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-#if defined(KESTRUNE_HAVE_XCB)
 
 // The machine's id, as the D-Bus library reads it.
 QByteArray MachineId()
@@ -83,19 +79,13 @@ QByteArray AdvertisedBus()
     return value.left(value.indexOf('\0') < 0 ? value.size() : value.indexOf('\0'));
 }
 
-#endif
-
 } // namespace
 
 QByteArray FindSessionBus(const QByteArray &runtimeDir)
 {
     if (!runtimeDir.isEmpty() && IsSocket(runtimeDir + "/bus"))
         return "unix:path=" + runtimeDir + "/bus";
-#if defined(KESTRUNE_HAVE_XCB)
     return AdvertisedBus();
-#else
-    return {};
-#endif
 }
 
 } // namespace vcl

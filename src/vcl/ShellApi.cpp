@@ -9,7 +9,6 @@
 
 namespace vcl {
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 namespace {
 
 // The desktop's opener from the folders of PATH that name themselves. A relative entry (or an
@@ -29,11 +28,9 @@ QString OpenerOnPath()
 }
 
 } // namespace
-#endif
 
 bool ShellOpen(const QString &address)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // The desktop's opener is what the toolkit would start too. Started here, it is all the
     // toolkit does: Qt first looks for a sandbox's marker in the runtime folder, which it
     // makes if it is missing.
@@ -44,7 +41,7 @@ bool ShellOpen(const QString &address)
     // only those hold one, nothing is started.
     if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
         return false;
-#endif
+    // No opener anywhere (a system without one, such as macOS): the toolkit's own way.
     return QDesktopServices::openUrl(QUrl(address));
 }
 

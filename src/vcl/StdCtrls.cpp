@@ -1,5 +1,7 @@
 #include "vcl/StdCtrls.h"
 
+#include "vcl/TextSearch.h"
+
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QAccessible>
@@ -68,15 +70,7 @@ bool Composes(char32_t c)
 
 QString TListBox::Shown(QStringView line, TTwin twin)
 {
-    // Code points, with a lone surrogate taken as it is.
-    const auto at = [line](qsizetype i, qsizetype &length) -> char32_t {
-        length = 1;
-        if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
-            length = 2;
-            return QChar::surrogateToUcs4(line[i], line[i + 1]);
-        }
-        return line[i].unicode();
-    };
+    const auto at = [line](qsizetype i, qsizetype &length) { return CodePointAt(line, i, length); };
     // A "<" that starts a code is shown as a code itself, so no name can pass for another.
     const qsizetype beyondAscii = twin != TTwin::EightBit
         ? -1

@@ -1,11 +1,8 @@
 #include "vcl/SysUtils.h"
 
-#include <cstdlib>
 #include <limits>
 
-#if defined(Q_OS_UNIX)
 #include <sys/mman.h>
-#endif
 
 namespace vcl {
 
@@ -29,7 +26,6 @@ bool MemoryAvailable(qint64 bytes)
         return true;
     if (quint64(bytes) > std::numeric_limits<size_t>::max() / 2)
         return false;
-#if defined(Q_OS_UNIX)
     // Mapped writable, so that it counts against both the address space and the commit limit,
     // and never touched, so that it costs no memory.
     void *probe = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -37,24 +33,17 @@ bool MemoryAvailable(qint64 bytes)
         return false;
     ::munmap(probe, size_t(bytes));
     return true;
-#else
-    void *volatile probe = std::malloc(size_t(bytes));
-    std::free(probe);
-    return probe != nullptr;
-#endif
 }
 
-void PreferLargePages(void *data, size_t size)
+void PreferLargePages([[maybe_unused]] void *data, [[maybe_unused]] size_t size)
 {
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+#if defined(MADV_HUGEPAGE) // Linux's; elsewhere the buffer keeps the pages it has
+    // Only whole large pages (2 MB, aligned) can be large: the rest of the buffer is left be.
     constexpr uintptr_t Large = uintptr_t(2) << 20;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + Large - 1) & ~(Large - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(Large - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data)
-    Q_UNUSED(size)
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "vcl/TextCodec.h"
 
+#include "vcl/SysUtils.h"
+
 #include <QStringDecoder>
 #include <QtGlobal>
 
@@ -13,11 +15,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace vcl {
 namespace {
@@ -347,22 +344,6 @@ QString DecodeName(QByteArrayView bytes)
     return name;
 }
 
-// A large text is written once from end to end: where the kernel offers huge pages, taking
-// them saves hundreds of thousands of page faults on a walkthrough of a hundred megabytes.
-void AdviseHugePages(void *data, qsizetype bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const auto page = quintptr(::sysconf(_SC_PAGESIZE));
-    const quintptr begin = (quintptr(data) + page - 1) & ~(page - 1);
-    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(page - 1);
-    if (bytes >= (qsizetype(4) << 20) && end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data)
-    Q_UNUSED(bytes)
-#endif
-}
-
 QString DecodeText(QByteArrayView bytes, qsizetype reserve)
 {
     switch (TextEncodingOf(bytes)) {
@@ -376,7 +357,9 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
     bool marked = false;
     const QByteArrayView kept = Kept8Bit(bytes, &marked);
     QString text(kept.size() + reserve, Qt::Uninitialized);
-    AdviseHugePages(text.data(), text.size() * qsizetype(sizeof(QChar)));
+    // Written once from end to end: in large pages, a walkthrough of a hundred megabytes takes
+    // hundreds of thousands of page faults fewer.
+    PreferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
     const qsizetype written = Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()), marked);
     // UTF-8 Cyrillic needs half the units it has bytes: give a large unused rest back, so that a
     // big text does not hold twice its memory while it is shown.

@@ -16,6 +16,17 @@
 #include <memory>
 
 namespace vcl {
+
+char32_t CodePointAt(QStringView line, qsizetype i, qsizetype &units)
+{
+    if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(line[i], line[i + 1]);
+    }
+    units = 1;
+    return line[i].unicode();
+}
+
 namespace {
 
 // What a UTF-16 unit folds to on its own, and whether it needs more than that: a mark, half
@@ -53,16 +64,6 @@ const std::array<Unit, 0x10000> &Units()
         return table;
     }();
     return *units;
-}
-
-char32_t CodePointAt(QStringView line, qsizetype i, qsizetype &units)
-{
-    if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
-        units = 2;
-        return QChar::surrogateToUcs4(line[i], line[i + 1]);
-    }
-    units = 1;
-    return line[i].unicode();
 }
 
 bool IsMarkAt(QStringView line, qsizetype i)

@@ -12,6 +12,10 @@
 
 namespace vcl {
 
+// The code point whose first UTF-16 unit is line[i], and in units how many units it takes: a
+// surrogate that is not half of a pair is taken as it is, one unit.
+char32_t CodePointAt(QStringView line, qsizetype i, qsizetype &units);
+
 class TTextSearch {
 public:
     explicit TTextSearch(QStringView text = {});
