@@ -92,9 +92,9 @@ inline bool CutLetter(QByteArrayView tail)
     return false;
 }
 
-// The 8-bit rule: up to the first NUL, without a UTF-8 mark; UTF-8 when Qt finds it valid, or
+// The 8-bit rule: up to the first NUL, without a UTF-8 byte-order mark; UTF-8 when Qt finds it valid, or
 // valid up to a letter cut at the end where it holds a letter of more than one byte (the cut
-// letter as U+FFFD), or after a UTF-8 mark (U+FFFD where Qt finds it invalid); else its
+// letter as U+FFFD), or after a UTF-8 byte-order mark (U+FFFD where Qt finds it invalid); else its
 // Cyrillic code page.
 inline QString EightBitReference(QByteArrayView bytes)
 {

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (search.IsEmpty())
         return 0;
 
-    const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, text);
+    const std::vector<vcl::TRange> expected = LineByLineMatches(search, text);
     vcl::TFoldedText folded;
     if (!folded.Build(text))
         return 0; // too many units, or letters with marks: found line by line
@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     Check(FoldedMatches(folded, search, 0, text.size() + 1) == expected, "the folded text has the lines' matches");
     for (qsizetype at = 0; at <= text.size(); at += 1 + at / 8) {
-        TTextSearch::Match last;
-        for (const TTextSearch::Match &m : expected)
+        vcl::TRange last;
+        for (const vcl::TRange &m : expected)
             if (m.start < at)
                 last = m;
         Check(folded.Last(search, at, 0) == last, "the last match before a position is the lines' last");

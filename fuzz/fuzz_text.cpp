@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(vcl::DecodeText(vcl::ReadText(source, hint, chunk)) == text, "chunked reading equals whole decoding");
     }
 
-    // After a UTF-16 mark: units up to the first U+0000, and an odd last byte as U+FFFD.
+    // After a UTF-16 byte-order mark: units up to the first U+0000, and an odd last byte as U+FFFD.
     const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");
     if (little || big) {
         const QByteArrayView units = bytes.sliced(2);

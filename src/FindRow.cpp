@@ -133,7 +133,7 @@ void TFindRow::Next()
     if (search_.IsEmpty())
         return;
     const qsizetype from = viewer_->SelectionEnd();
-    const vcl::TTextSearch::Match match = Finder().First(from, End());
+    const vcl::TRange match = Finder().First(from, End());
     Select(match.Found() ? match : Finder().First(0, from));
 }
 
@@ -142,7 +142,7 @@ void TFindRow::Previous()
     if (search_.IsEmpty())
         return;
     const qsizetype from = viewer_->SelectionStart();
-    const vcl::TTextSearch::Match match = Finder().Last(from, 0);
+    const vcl::TRange match = Finder().Last(from, 0);
     Select(match.Found() ? match : Finder().Last(End(), from));
 }
 
@@ -180,11 +180,11 @@ void TFindRow::FindFrom(qsizetype position)
         Highlight();
         return;
     }
-    const vcl::TTextSearch::Match match = Finder().First(position, End());
+    const vcl::TRange match = Finder().First(position, End());
     Select(match.Found() ? match : Finder().First(0, position));
 }
 
-void TFindRow::Select(vcl::TTextSearch::Match match)
+void TFindRow::Select(vcl::TRange match)
 {
     current_ = match;
     if (match.Found()) {
@@ -205,7 +205,7 @@ void TFindRow::Count()
     } else {
         if (!counted_) {
             starts_.clear();
-            Finder().Each(0, End(), [&](const vcl::TTextSearch::Match &match) {
+            Finder().Each(0, End(), [&](const vcl::TRange &match) {
                 starts_.push_back(match.start);
                 return starts_.size() <= size_t(MatchLimit);
             });
@@ -228,15 +228,14 @@ void TFindRow::Highlight()
     std::vector<vcl::TMemo::Highlight> highlights;
     if (!isHidden() && !search_.IsEmpty()) {
         // Only what is on screen: a match that begins above the screen and reaches into it too.
-        const vcl::TMemo::Range shown = viewer_->Shown();
+        const vcl::TRange shown = viewer_->Shown();
         const qsizetype reach = 2 * field_->text().size();
-        Finder().Each(std::max<qsizetype>(shown.start - reach, 0), shown.end,
-            [&](const vcl::TTextSearch::Match &match) {
-                if (match.start + match.length > shown.start)
-                    highlights.push_back({match.start, match.length,
-                        match.start == current_.start ? CurrentColor : MatchColor, QBrush(Qt::black)});
-                return true;
-            });
+        Finder().Each(std::max<qsizetype>(shown.start - reach, 0), shown.End(), [&](const vcl::TRange &match) {
+            if (match.start + match.length > shown.start)
+                highlights.push_back(
+                    {match, match.start == current_.start ? CurrentColor : MatchColor, QBrush(Qt::black)});
+            return true;
+        });
     }
     viewer_->SetHighlights(std::move(highlights));
 }

@@ -42,7 +42,7 @@ private:
     void FindFrom(qsizetype position);
     void TextEdited();
     void TextReplaced();
-    void Select(vcl::TTextSearch::Match match);
+    void Select(vcl::TRange match);
     void Count();
     void Highlight();
     void Place();
@@ -52,7 +52,7 @@ private:
     QLineEdit *field_;
     QLabel *count_;
     vcl::TTextSearch search_;
-    vcl::TTextSearch::Match current_;
+    vcl::TRange current_;
     // The first MatchLimit + 1 matches of the search in the viewer's text, once counted.
     std::vector<qsizetype> starts_;
     bool counted_ = false;

@@ -99,7 +99,7 @@ void CatalogueTest::namesThatWouldLookAlikeAreToldApart_data()
     const QByteArray composed = QStringLiteral("Йошкар.txt").normalized(QString::NormalizationForm_C).toUtf8();
     const QByteArray decomposed = QStringLiteral("Йошкар.txt").normalized(QString::NormalizationForm_D).toUtf8();
     const QByteArray privet = QStringLiteral("Привет.txt").toUtf8(), privet1251 = "\xCF\xF0\xE8\xE2\xE5\xF2.txt";
-    QTest::newRow("a UTF-8 mark at the start is shown coded")
+    QTest::newRow("a UTF-8 byte-order mark at the start is shown coded")
         << QByteArray("files/|files/RPG/|files/RPG/Guide.txt|files/RPG/\xEF\xBB\xBFGuide.txt")
         << QStringLiteral("Guide")
         << QStringList{"Guide.txt|RPG//Guide.txt", "<U+FEFF>Guide.txt|RPG//%EF%BB%BFGuide.txt"};

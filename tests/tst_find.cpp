@@ -61,7 +61,7 @@ QList<int> MatchesOnScreen(const QString &text, int edge)
     const vcl::TText &shown = Form1->Memo1->Text();
     for (qsizetype line = 0; line < shown.LineCount(); ++line) {
         const qsizetype at = shown.LineStart(line);
-        search.Each(shown.Line(line), 0, shown.Line(line).size() + 1, [&](const vcl::TTextSearch::Match &match) {
+        search.Each(shown.Line(line), 0, shown.Line(line).size() + 1, [&](const vcl::TRange &match) {
             if (area.intersects(Form1->Memo1->CaretRect(at + match.start)))
                 found << int(at + match.start);
             return true;

@@ -702,7 +702,7 @@ void MemoTest::endOfTheTextIsReachedByKeyAndByTheBar()
     Press(&memo, QStringLiteral("Ctrl+End"));
     memo.viewport()->grab();
     QCOMPARE(memo.Position(), end);
-    QCOMPARE(memo.Shown().end, end);
+    QCOMPARE(memo.Shown().End(), end);
     QVERIFY(memo.viewport()->rect().contains(memo.CaretRect()));
     Press(&memo, QStringLiteral("Ctrl+Home"));
     QCOMPARE(memo.Shown().start, 0);
@@ -711,7 +711,7 @@ void MemoTest::endOfTheTextIsReachedByKeyAndByTheBar()
     bar->setSliderPosition(bar->maximum());
     bar->setSliderDown(false);
     memo.viewport()->grab();
-    QCOMPARE(memo.Shown().end, end);
+    QCOMPARE(memo.Shown().End(), end);
 }
 
 void MemoTest::textReplacedStartsAtTheTop()

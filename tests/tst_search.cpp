@@ -13,7 +13,7 @@ namespace {
 QStringList MatchesIn(const QString &line, const QString &query)
 {
     QStringList found;
-    TTextSearch(query).Each(line, 0, line.size(), [&](const TTextSearch::Match &match) {
+    TTextSearch(query).Each(line, 0, line.size(), [&](const vcl::TRange &match) {
         found << QStringLiteral("%1+%2").arg(match.start).arg(match.length);
         return true;
     });
@@ -33,7 +33,7 @@ QStringList FoldedMatchesIn(const QString &line, const QString &query)
     QStringList found;
     if (search.Overlaps())
         return text.Anywhere(search) ? MatchesIn(line, query) : QStringList{};
-    text.Each(search, before.size(), before.size() + line.size() + 1, [&](const TTextSearch::Match &match) {
+    text.Each(search, before.size(), before.size() + line.size() + 1, [&](const vcl::TRange &match) {
         found << QStringLiteral("%1+%2").arg(match.start - before.size()).arg(match.length);
         return true;
     });
@@ -141,12 +141,12 @@ void SearchTest::firstAndLastFollowThePosition()
 {
     const QString line = u"ёж, ЕЖ и еж"_qs;
     const TTextSearch search(u"еж");
-    QCOMPARE(search.First(line, 0), (TTextSearch::Match{0, 2}));
-    QCOMPARE(search.First(line, 1), (TTextSearch::Match{4, 2}));
-    QCOMPARE(search.First(line, 10), TTextSearch::Match{});
-    QCOMPARE(search.Last(line, line.size()), (TTextSearch::Match{9, 2}));
-    QCOMPARE(search.Last(line, 9), (TTextSearch::Match{4, 2}));
-    QCOMPARE(search.Last(line, 0), TTextSearch::Match{});
+    QCOMPARE(search.First(line, 0), (vcl::TRange{0, 2}));
+    QCOMPARE(search.First(line, 1), (vcl::TRange{4, 2}));
+    QCOMPARE(search.First(line, 10), vcl::TRange{});
+    QCOMPARE(search.Last(line, line.size()), (vcl::TRange{9, 2}));
+    QCOMPARE(search.Last(line, 9), (vcl::TRange{4, 2}));
+    QCOMPARE(search.Last(line, 0), vcl::TRange{});
     QVERIFY(search.Matches(u"Ёж"));
     QVERIFY(!search.Matches(u"ежи"));
 }
@@ -161,8 +161,8 @@ void SearchTest::aMatchAcrossTheFoldedWindowsIsFound()
         line.replace(at, word.size(), word);
     QCOMPARE(MatchesIn(line, u"ёлка"_qs), (QStringList{"65534+5", "131070+5", "199990+5"}));
     const TTextSearch search(u"ёлка");
-    QCOMPARE(search.First(line, 65535), (TTextSearch::Match{131070, 5}));
-    QCOMPARE(search.Last(line, 199990), (TTextSearch::Match{131070, 5}));
+    QCOMPARE(search.First(line, 65535), (vcl::TRange{131070, 5}));
+    QCOMPARE(search.Last(line, 199990), (vcl::TRange{131070, 5}));
 }
 
 void SearchTest::foldedTextFindsWhatTheLinesFind()
@@ -193,7 +193,7 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
         const TTextSearch search(query);
         if (search.IsEmpty())
             continue;
-        const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, text);
+        const std::vector<vcl::TRange> expected = LineByLineMatches(search, text);
         vcl::TFoldedText folded;
         QVERIFY(folded.Build(text));
         const QString where = QStringLiteral("text %1, query %2").arg(text.toUcs4().size()).arg(query);
@@ -202,15 +202,15 @@ void SearchTest::foldedTextFindsWhatTheLinesFind()
             continue;
         QVERIFY2(FoldedMatches(folded, search, 0, text.size() + 1) == expected, qPrintable(where));
         for (qsizetype at = 0; at <= text.size(); ++at) {
-            TTextSearch::Match first, last;
-            for (const TTextSearch::Match &m : expected) {
+            vcl::TRange first, last;
+            for (const vcl::TRange &m : expected) {
                 if (!first.Found() && m.start >= at)
                     first = m;
                 if (m.start < at)
                     last = m;
             }
-            TTextSearch::Match firstFolded;
-            folded.Each(search, at, text.size() + 1, [&](const TTextSearch::Match &m) {
+            vcl::TRange firstFolded;
+            folded.Each(search, at, text.size() + 1, [&](const vcl::TRange &m) {
                 firstFolded = m;
                 return false;
             });
@@ -257,13 +257,13 @@ void SearchTest::foldedTextFindsMatchesAcrossItsBlocks()
         const TTextSearch search(query);
         if (search.IsEmpty())
             continue;
-        const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, text);
+        const std::vector<vcl::TRange> expected = LineByLineMatches(search, text);
         QCOMPARE(folded.Anywhere(search), !expected.empty());
         if (search.Overlaps())
             continue;
         QVERIFY2(FoldedMatches(folded, search, 0, text.size() + 1) == expected, qPrintable(query));
         if (!expected.empty()) {
-            const TTextSearch::Match middle = expected[expected.size() / 2];
+            const vcl::TRange middle = expected[expected.size() / 2];
             QCOMPARE(folded.Last(search, middle.start + 1, 0), middle);
         }
     }
@@ -348,11 +348,11 @@ void SearchTest::finderFindsTheSameFoldedOrLineByLine()
     QVERIFY(!plain.Folded());
     QString asLines = text;
     asLines.replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator));
-    const std::vector<TTextSearch::Match> expected = LineByLineMatches(search, asLines);
+    const std::vector<vcl::TRange> expected = LineByLineMatches(search, asLines);
     for (const vcl::TText *shown : {&plain, &folded}) {
         const vcl::TFinder finder(*shown, search);
-        std::vector<TTextSearch::Match> all;
-        finder.Each(0, shown->Size() + 1, [&](const TTextSearch::Match &match) {
+        std::vector<vcl::TRange> all;
+        finder.Each(0, shown->Size() + 1, [&](const vcl::TRange &match) {
             all.push_back(match);
             return true;
         });
@@ -360,10 +360,10 @@ void SearchTest::finderFindsTheSameFoldedOrLineByLine()
         QCOMPARE(finder.Anywhere(), !expected.empty());
         for (const qsizetype at : {qsizetype(0), shown->Size() / 3, shown->Size() / 2, shown->Size()}) {
             const auto first = std::find_if(expected.begin(), expected.end(),
-                [at](const TTextSearch::Match &m) { return m.start >= at; });
-            QCOMPARE(finder.First(at, shown->Size() + 1), first == expected.end() ? TTextSearch::Match{} : *first);
-            const std::vector<TTextSearch::Match> before = StartingBefore(expected, at);
-            QCOMPARE(finder.Last(at, 0), before.empty() ? TTextSearch::Match{} : before.back());
+                [at](const vcl::TRange &m) { return m.start >= at; });
+            QCOMPARE(finder.First(at, shown->Size() + 1), first == expected.end() ? vcl::TRange{} : *first);
+            const std::vector<vcl::TRange> before = StartingBefore(expected, at);
+            QCOMPARE(finder.Last(at, 0), before.empty() ? vcl::TRange{} : before.back());
         }
     }
 }

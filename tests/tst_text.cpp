@@ -49,10 +49,10 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("valid UTF-8 is UTF-8") << game << QStringLiteral("Игра");
     QTest::newRow("anything else is Windows-1251") << game1251 << QStringLiteral("Игра");
     QTest::newRow("a UTF-8 byte-order mark is dropped") << ("\xEF\xBB\xBF" + game) << QStringLiteral("Игра");
-    // A UTF-8 mark settles it: what follows is never read as 8-bit letters.
-    QTest::newRow("after a UTF-8 mark, bytes that are not UTF-8 show as U+FFFD")
+    // A UTF-8 byte-order mark settles it: what follows is never read as 8-bit letters.
+    QTest::newRow("after a UTF-8 byte-order mark, bytes that are not UTF-8 show as U+FFFD")
         << ("\xEF\xBB\xBF" + game1251) << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("after a UTF-8 mark, the UTF-8 around a bad byte reads")
+    QTest::newRow("after a UTF-8 byte-order mark, the UTF-8 around a bad byte reads")
         << ("\xEF\xBB\xBF" + game + "\xFF" + game) << QStringLiteral("Игра\uFFFDИгра");
     // A letter cut at the end (a file being written, a copy cut short) leaves the rest UTF-8.
     const QByteArray hello = QStringLiteral("Привет, мир").toUtf8();
@@ -68,14 +68,14 @@ void TextTest::decodesByTheOneRule_data()
         << QByteArray("Level \xC4") << QStringLiteral("Level Д");
     QTest::newRow("an end no letter can grow from is no cut letter")
         << (game + "\xED\xA0") << QString(QStringDecoder("windows-1251").decode(game + "\xED\xA0"));
-    QTest::newRow("only the first UTF-8 mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
-                                                                        "a")
-                                                          << QStringLiteral("\uFEFFa");
+    QTest::newRow("only the first UTF-8 byte-order mark is dropped") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                                                   "a")
+                                                                     << QStringLiteral("\uFEFFa");
     QTest::newRow("a mark inside UTF-8 text is kept") << QByteArray("\xEF\xB3\xBF\xEF\xBB\xBF"
                                                                     "a")
                                                       << QStringLiteral("\uFCFF\uFEFFa");
-    QTest::newRow("only the first UTF-16 mark is dropped") << QByteArray("\xFF\xFE\xFF\xFE"
-                                                                         "a\0",
+    QTest::newRow("only the first UTF-16 byte-order mark is dropped") << QByteArray("\xFF\xFE\xFF\xFE"
+                                                                                    "a\0",
         6) << QStringLiteral("\uFEFFa");
     QTest::newRow("UTF-16LE with its mark") << QByteArray("\xFF\xFE\x18\x04\x33\x04", 6) << QStringLiteral("Иг");
     QTest::newRow("UTF-16BE with its mark") << QByteArray("\xFE\xFF\x04\x18\x04\x33", 6) << QStringLiteral("Иг");
@@ -85,10 +85,10 @@ void TextTest::decodesByTheOneRule_data()
     QTest::newRow("an odd last UTF-16 byte is shown, not dropped") << QByteArray("\xFF\xFE"
                                                                                  "A\0B",
         5) << QStringLiteral("A\uFFFD");
-    QTest::newRow("a UTF-16 mark and one odd byte") << QByteArray("\xFF\xFE"
-                                                                  "A")
-                                                    << QStringLiteral("\uFFFD");
-    QTest::newRow("a UTF-16 mark alone") << QByteArray("\xFF\xFE") << QString();
+    QTest::newRow("a UTF-16 byte-order mark and one odd byte") << QByteArray("\xFF\xFE"
+                                                                             "A")
+                                                               << QStringLiteral("\uFFFD");
+    QTest::newRow("a UTF-16 byte-order mark alone") << QByteArray("\xFF\xFE") << QString();
     QTest::newRow("UTF-16: zero bytes that straddle two units are no end") << QByteArray("\xFF\xFE"
                                                                                          "A\0\0\x42"
                                                                                          "C\0\0\0D\0",
@@ -371,7 +371,7 @@ void TextTest::namesAreWholeUtf8OrWindows1251_data()
     QTest::newRow("UTF-8") << privet + ".txt" << QStringLiteral("Привет.txt") << false;
     QTest::newRow("the same letters in Windows-1251")
         << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2.txt") << QStringLiteral("Привет.txt") << true;
-    QTest::newRow("a UTF-8 mark is the name's first character")
+    QTest::newRow("a UTF-8 byte-order mark is the name's first character")
         << QByteArray("\xEF\xBB\xBFGuide.txt") << QStringLiteral("\uFEFFGuide.txt") << false;
     QTest::newRow("a mark before bytes that are not UTF-8 is Windows-1251 too")
         << QByteArray("\xEF\xBB\xBF\xCF.txt") << QStringLiteral("п»їП.txt") << true;

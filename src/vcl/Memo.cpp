@@ -552,9 +552,9 @@ int FirstBelow(const QTextLayout *layout, qreal top, qreal y)
 
 } // namespace
 
-TMemo::Range TMemo::Shown() const
+TRange TMemo::Shown() const
 {
-    Range shown;
+    TRange shown{0, 0};
     const qreal height = viewport()->height();
     qreal y = -VerticalOffset();
     bool first = true;
@@ -569,7 +569,7 @@ TMemo::Range TMemo::Shown() const
                 shown.start = at + screenLine.textStart();
                 first = false;
             }
-            shown.end = at + screenLine.textStart() + screenLine.textLength();
+            shown.length = at + screenLine.textStart() + screenLine.textLength() - shown.start;
         }
         y += LineHeight(line);
     }
@@ -1275,7 +1275,7 @@ void TMemo::mousePressEvent(QMouseEvent *event)
         const qsizetype line = text_.LineAt(position_);
         const qsizetype start = text_.LineStart(line), end = std::min(text_.LineEnd(line) + 1, text_.Size());
         SetCursor(start, end);
-        lineSelected_ = Range{start, end};
+        lineSelected_ = TRange{start, end - start};
         tripleClick_.stop();
     } else {
         const qsizetype at = PositionAt(point);
@@ -1339,7 +1339,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
             end = start;
         SetCursor(start, end);
     }
-    word_ = Range{SelectionStart(), SelectionEnd()};
+    word_ = TRange{SelectionStart(), SelectionEnd() - SelectionStart()};
     lineSelected_.reset();
     tripleClickAt_ = event->position();
     tripleClick_.start(QApplication::doubleClickInterval(), this);
@@ -1362,9 +1362,9 @@ void TMemo::ExtendWordwise(qsizetype position, qreal x)
 {
     // Inside the word first chosen, that word; beyond it, from it to the nearer end of the
     // word reached.
-    if (position >= word_->start && position <= word_->end) {
+    if (position >= word_->start && position <= word_->End()) {
         // As the toolkit puts its caret back on the word: brought on screen.
-        SetCursor(word_->start, word_->end);
+        SetCursor(word_->start, word_->End());
         EnsureVisible(position_);
         return;
     }
@@ -1383,20 +1383,20 @@ void TMemo::ExtendWordwise(qsizetype position, qreal x)
     const qreal endX = screenLine.cursorToX(int(wordEnd - lineStart));
     if (x < startX || x > endX)
         return;
-    const qsizetype anchor = position < word_->start ? word_->end : word_->start;
+    const qsizetype anchor = position < word_->start ? word_->End() : word_->start;
     SetCursor(anchor, x - startX < endX - x ? wordStart : wordEnd);
 }
 
 void TMemo::ExtendLinewise(qsizetype position)
 {
-    if (position >= lineSelected_->start && position <= lineSelected_->end) {
-        SetCursor(lineSelected_->start, lineSelected_->end);
+    if (position >= lineSelected_->start && position <= lineSelected_->End()) {
+        SetCursor(lineSelected_->start, lineSelected_->End());
         EnsureVisible(position_);
         return;
     }
     const qsizetype line = text_.LineAt(position);
     if (position < lineSelected_->start)
-        SetCursor(lineSelected_->end, text_.LineStart(line));
+        SetCursor(lineSelected_->End(), text_.LineStart(line));
     else
         SetCursor(lineSelected_->start, std::min(text_.LineEnd(line) + 1, text_.Size()));
 }

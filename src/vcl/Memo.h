@@ -79,12 +79,8 @@ public:
     // The screen line holding a position, in the text area.
     QRectF LineRect(qsizetype position) const;
 
-    struct Range {
-        qsizetype start = 0;
-        qsizetype end = 0;
-    };
     // From the start of the first screen line shown, wholly or in part, to the end of the last.
-    Range Shown() const;
+    TRange Shown() const;
     // The first line of text shown.
     qsizetype TopLine() const { return topLine_; }
     // Scrolls the least that brings a position's screen line wholly on screen.
@@ -92,15 +88,12 @@ public:
 
     // Drawn over the text as the toolkit draws extra selections, under the selection and the
     // caret: a background and, where it is set, a colour of the text.
-    struct Highlight {
-        qsizetype start = 0;
-        qsizetype length = 0;
+    struct Highlight : TRange {
         QBrush background;
         QBrush foreground; // Qt::NoBrush: the text keeps its colour
         bool operator==(const Highlight &other) const
         {
-            return start == other.start && length == other.length && background == other.background
-                && foreground == other.foreground;
+            return TRange::operator==(other) && background == other.background && foreground == other.foreground;
         }
     };
     void SetHighlights(std::vector<Highlight> highlights);
@@ -226,8 +219,8 @@ private:
     // The mouse: a press selects, a double click a word, a third click its line; dragging on
     // extends by the unit chosen, and past the edges scrolls.
     bool pressed_ = false;
-    std::optional<Range> word_;
-    std::optional<Range> lineSelected_;
+    std::optional<TRange> word_;
+    std::optional<TRange> lineSelected_;
     QPointF tripleClickAt_;
     QBasicTimer tripleClick_;
     QBasicTimer autoScroll_;

@@ -74,17 +74,17 @@ bool TFinder::Nowhere() const
     return search_.IsEmpty() || (folded && !folded->Anywhere(search_));
 }
 
-TTextSearch::Match TFinder::First(qsizetype from, qsizetype until) const
+TRange TFinder::First(qsizetype from, qsizetype until) const
 {
-    TTextSearch::Match found;
-    Each(from, until, [&](const TTextSearch::Match &match) {
+    TRange found;
+    Each(from, until, [&](const TRange &match) {
         found = match;
         return false;
     });
     return found;
 }
 
-TTextSearch::Match TFinder::Last(qsizetype before, qsizetype since) const
+TRange TFinder::Last(qsizetype before, qsizetype since) const
 {
     if (const TFoldedText *folded = UsableFold())
         return folded->Last(search_, before, since);
@@ -94,7 +94,7 @@ TTextSearch::Match TFinder::Last(qsizetype before, qsizetype since) const
         const qsizetype at = text_.LineStart(line);
         if (text_.LineEnd(line) < since)
             break;
-        const TTextSearch::Match match = search_.Last(text_.Line(line), before - at);
+        const TRange match = search_.Last(text_.Line(line), before - at);
         if (match.Found() && at + match.start >= since)
             return {at + match.start, match.length};
         if (match.Found())

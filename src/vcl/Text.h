@@ -51,8 +51,8 @@ public:
 
     // The first match starting at or after from and before until; the last one starting
     // before before and at or after since. A match not found has start -1.
-    TTextSearch::Match First(qsizetype from, qsizetype until) const;
-    TTextSearch::Match Last(qsizetype before, qsizetype since) const;
+    TRange First(qsizetype from, qsizetype until) const;
+    TRange Last(qsizetype before, qsizetype since) const;
     // Calls found(match) for each match starting in [from, until), in order, until it returns
     // false.
     template <class Found> void Each(qsizetype from, qsizetype until, Found &&found) const
@@ -68,8 +68,8 @@ public:
             if (at >= until)
                 return;
             const bool more = search_.Each(text_.Line(line), std::max(from - at, qsizetype(0)), until - at,
-                [&](const TTextSearch::Match &match) {
-                    return found(TTextSearch::Match{at + match.start, match.length});
+                [&](const TRange &match) {
+                    return found(TRange{at + match.start, match.length});
                 });
             if (!more)
                 return;

@@ -152,15 +152,15 @@ qsizetype DecodeStrictUtf8(QByteArrayView bytes, char16_t *out)
 }
 
 // The bytes an 8-bit text keeps: up to the first NUL, without a UTF-8 byte-order mark.
-QByteArrayView Kept8Bit(QByteArrayView bytes, bool *marked = nullptr)
+QByteArrayView Kept8Bit(QByteArrayView bytes, bool *afterBom = nullptr)
 {
     if (const void *nul = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0, size_t(bytes.size())))
         bytes.truncate(static_cast<const char *>(nul) - bytes.data());
-    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
-    if (mark)
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
         bytes = bytes.sliced(3);
-    if (marked)
-        *marked = mark;
+    if (afterBom)
+        *afterBom = bom;
     return bytes;
 }
 
@@ -194,9 +194,9 @@ qsizetype CutLetterAtEnd(QByteArrayView kept)
 //  - UTF-8 when they are valid UTF-8 up to a letter cut short at the end (a file being written,
 //    a copy cut short) and hold a letter of more than one byte, the cut letter shown as U+FFFD;
 //  - UTF-8 after a UTF-8 byte-order mark, which settles it, with U+FFFD for what is not;
-//  - Windows-1251 otherwise.
+//  - 8-bit text in the code page CodePageOf finds otherwise.
 // Returns the units written.
-qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out, bool marked)
+qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out, bool afterBom)
 {
     qsizetype written = DecodeStrictUtf8(kept, out);
     if (written >= 0)
@@ -209,8 +209,8 @@ qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out, bool marked)
             return written;
         }
     }
-    if (marked) {
-        // A second mark is text, as in UTF-8 that is valid.
+    if (afterBom) {
+        // A second byte-order mark is text, as in UTF-8 that is valid.
         QStringDecoder utf8(QStringConverter::Utf8,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         auto *start = reinterpret_cast<QChar *>(out);
@@ -219,7 +219,7 @@ qsizetype Decode8BitInto(QByteArrayView kept, char16_t *out, bool marked)
     return EightBitInto(kept, CodePageOf(kept), out) - out;
 }
 
-// UTF-16 after its mark, up to the first U+0000; an odd last byte is shown as U+FFFD.
+// UTF-16 after its byte-order mark, up to the first U+0000; an odd last byte is shown as U+FFFD.
 QString DecodeUtf16(QByteArrayView bytes, bool littleEndian, qsizetype reserve)
 {
     const qsizetype units = bytes.size() / 2;
@@ -318,7 +318,7 @@ TTextEncoding TextEncodingOf(QByteArrayView head)
         return TTextEncoding::Utf16LE;
     if (head.startsWith("\xFE\xFF"))
         return TTextEncoding::Utf16BE;
-    return TTextEncoding::Bytes;
+    return TTextEncoding::Utf8OrCodePage;
 }
 
 bool AppendDecoded(QString &text, QByteArrayView bytes)
@@ -351,16 +351,16 @@ QString DecodeText(QByteArrayView bytes, qsizetype reserve)
         return DecodeUtf16(bytes.sliced(2), true, reserve);
     case TTextEncoding::Utf16BE:
         return DecodeUtf16(bytes.sliced(2), false, reserve);
-    case TTextEncoding::Bytes:
+    case TTextEncoding::Utf8OrCodePage:
         break;
     }
-    bool marked = false;
-    const QByteArrayView kept = Kept8Bit(bytes, &marked);
+    bool afterBom = false;
+    const QByteArrayView kept = Kept8Bit(bytes, &afterBom);
     QString text(kept.size() + reserve, Qt::Uninitialized);
     // Written once from end to end: in large pages, a walkthrough of a hundred megabytes takes
     // hundreds of thousands of page faults fewer.
     PreferLargePages(text.data(), size_t(text.size()) * sizeof(QChar));
-    const qsizetype written = Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()), marked);
+    const qsizetype written = Decode8BitInto(kept, reinterpret_cast<char16_t *>(text.data()), afterBom);
     // UTF-8 Cyrillic needs half the units it has bytes: give a large unused rest back, so that a
     // big text does not hold twice its memory while it is shown.
     const qsizetype unused = kept.size() - written;
@@ -413,16 +413,16 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
             throw std::length_error("the file grows faster than it is read");
         const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
         if (!encoding) {
-            // A first byte that cannot begin a UTF-16 mark settles it at once.
+            // A first byte that cannot begin a UTF-16 byte-order mark settles it at once.
             if (filled >= 2 || (data[0] != 0xFF && data[0] != 0xFE))
                 encoding = TextEncodingOf(QByteArrayView(bytes.constData(), filled));
             else
                 continue;
-            if (*encoding != TTextEncoding::Bytes)
+            if (*encoding != TTextEncoding::Utf8OrCodePage)
                 scanned = 2;
         }
         qsizetype end = -1;
-        if (*encoding == TTextEncoding::Bytes) {
+        if (*encoding == TTextEncoding::Utf8OrCodePage) {
             if (const void *nul = std::memchr(data + scanned, 0, size_t(filled - scanned)))
                 end = static_cast<const unsigned char *>(nul) - data;
             scanned = filled;

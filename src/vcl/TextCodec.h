@@ -4,15 +4,15 @@
 //    first U+0000; an odd last byte is shown as U+FFFD;
 //  - anything else ends at the first NUL byte; a UTF-8 byte-order mark is dropped, valid UTF-8
 //    is read as UTF-8, and so is UTF-8 whose last letter was cut short (that letter shown as
-//    U+FFFD) when it holds a letter of more than one byte; after a UTF-8 mark the bytes are
+//    U+FFFD) when it holds a letter of more than one byte; after a UTF-8 byte-order mark the bytes are
 //    UTF-8 whatever they hold (U+FFFD where they are not); anything else is 8-bit text in the
 //    Cyrillic code page CodePageOf finds: KOI8-R, CP866 (IBM866), ISO-8859-5 or, whenever the
 //    bytes do not plainly say another, Windows-1251.
-// Only the first mark is dropped: a U+FEFF further on is part of the text.
+// Only the first byte-order mark is dropped: a U+FEFF further on is part of the text.
 // A file name is read by a stricter rule, so that two names never read alike by one code page:
-// UTF-8 when all its bytes are (a mark at its start is its first character, U+FEFF), 8-bit in
+// UTF-8 when all its bytes are (a byte-order mark at its start is its first character, U+FEFF), 8-bit in
 // the code page CodePageOf finds for the name alone otherwise.
-// It is never UTF-16: "яю" in Windows-1251 are the bytes of a UTF-16 mark.
+// It is never UTF-16: "яю" in Windows-1251 are the bytes of a UTF-16 byte-order mark.
 // The choice is made on the bytes that are kept, so bytes after the end never change the text.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,7 +20,8 @@
 
 namespace vcl {
 
-enum class TTextEncoding { Bytes, Utf16LE, Utf16BE };
+// A walkthrough is UTF-16 after its byte-order mark, or else bytes: UTF-8 or an 8-bit code page.
+enum class TTextEncoding { Utf8OrCodePage, Utf16LE, Utf16BE };
 
 // What a walkthrough's first bytes (two are enough) say about how it is to be read.
 TTextEncoding TextEncodingOf(QByteArrayView head);
@@ -59,7 +60,7 @@ public:
 };
 
 // A walkthrough's bytes up to where its text ends (the first NUL byte, or the first U+0000
-// after a UTF-16 mark), read once: a file that changes meanwhile is decoded from the bytes that
+// after a UTF-16 byte-order mark), read once: a file that changes meanwhile is decoded from the bytes that
 // were read, and nothing after the end is read. sizeHint is the size the source claims; it
 // saves growing the buffer, and bounds the reading: a source that goes on well past it
 // (GrowthAllowed) is changing faster than it is read, or has no end, and raises

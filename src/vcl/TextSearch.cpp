@@ -160,7 +160,7 @@ TTextSearch::TTextSearch(QStringView text)
     overlaps_ = !border.empty() && border.back() > 0;
 }
 
-void TTextSearch::InWindow(QStringView line, qsizetype from, qsizetype to, std::vector<Match> &matches) const
+void TTextSearch::InWindow(QStringView line, qsizetype from, qsizetype to, std::vector<TRange> &matches) const
 {
     matches.clear();
     if (folded_.isEmpty() || from >= line.size())
@@ -189,31 +189,31 @@ void TTextSearch::InWindow(QStringView line, qsizetype from, qsizetype to, std::
     }
 }
 
-TTextSearch::Match TTextSearch::First(QStringView line, qsizetype from) const
+TRange TTextSearch::First(QStringView line, qsizetype from) const
 {
-    Match first;
-    Each(line, from, line.size(), [&](const Match &match) {
+    TRange first;
+    Each(line, from, line.size(), [&](const TRange &match) {
         first = match;
         return false;
     });
     return first;
 }
 
-TTextSearch::Match TTextSearch::Last(QStringView line, qsizetype to) const
+TRange TTextSearch::Last(QStringView line, qsizetype to) const
 {
     // Window by window from the end, so that the cost follows the distance to the match.
     to = std::min(to, line.size());
     if (overlaps_) {
-        Match last;
-        Each(line, 0, to, [&](const Match &match) {
+        TRange last;
+        Each(line, 0, to, [&](const TRange &match) {
             last = match;
             return true;
         });
         return last;
     }
     for (qsizetype window = to; window > 0; window -= Window) {
-        Match last;
-        Each(line, std::max<qsizetype>(0, window - Window), window, [&](const Match &match) {
+        TRange last;
+        Each(line, std::max<qsizetype>(0, window - Window), window, [&](const TRange &match) {
             last = match;
             return true;
         });
@@ -225,7 +225,7 @@ TTextSearch::Match TTextSearch::Last(QStringView line, qsizetype to) const
 
 bool TTextSearch::Matches(QStringView text) const
 {
-    return First(text, 0) == Match{0, text.size()};
+    return First(text, 0) == TRange{0, text.size()};
 }
 
 // ---- TFoldedText ----
@@ -322,7 +322,7 @@ void TFoldedText::IndexPairs()
         pairs_ = {};
         return; // found by scanning all of the text
     }
-    // A block's pairs are marked in a table first, then copied into the rows at once, which
+    // A block's pairs are noted in a table first, then copied into the rows at once, which
     // leaves the table clear for the next. The table is indexed by the two units as they lie
     // in memory, read as one 16-bit number: the first in its low byte.
     std::vector<unsigned char> seen(0x10000);
@@ -341,9 +341,9 @@ void TFoldedText::IndexPairs()
         quint64 *word = pairs_.data() + block / 64;
         for (int first = 0; first < codes_; ++first)
             for (int second = 0; second < codes_; ++second, word += rowWords_)
-                if (unsigned char &mark = seen[size_t(second) << 8 | size_t(first)]) {
+                if (unsigned char &noted = seen[size_t(second) << 8 | size_t(first)]) {
                     *word |= bit;
-                    mark = 0;
+                    noted = 0;
                 }
     }
 }
@@ -511,7 +511,7 @@ qsizetype TFoldedText::FoldedFrom(qsizetype position) const
     return k;
 }
 
-TTextSearch::Match TFoldedText::Last(const TTextSearch &search, qsizetype to, qsizetype since) const
+TRange TFoldedText::Last(const TTextSearch &search, qsizetype to, qsizetype since) const
 {
     const QByteArray needle = Coded(search);
     if (needle.isEmpty())
@@ -520,7 +520,7 @@ TTextSearch::Match TFoldedText::Last(const TTextSearch &search, qsizetype to, qs
     constexpr qsizetype Window = 1 << 16;
     for (qsizetype end = std::min(bytes_.size(), FoldedFrom(to) + 1); end > 0; end -= Window) {
         const qsizetype begin = std::max<qsizetype>(0, end - Window);
-        TTextSearch::Match last;
+        TRange last;
         Scan(needle, begin, end, [&](qsizetype start, qsizetype stop) {
             if (start >= to)
                 return false;

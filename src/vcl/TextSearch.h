@@ -12,6 +12,17 @@
 
 namespace vcl {
 
+// A run of a text's UTF-16 code units: where it starts and how many it holds. A match, a
+// highlight, the part of a text on screen: every range of the program is one of these. One
+// that was not found starts at -1.
+struct TRange {
+    qsizetype start = -1;
+    qsizetype length = 0;
+    qsizetype End() const { return start + length; }
+    bool Found() const { return start >= 0; }
+    bool operator==(const TRange &other) const { return start == other.start && length == other.length; }
+};
+
 // The code point whose first UTF-16 unit is line[i], and in units how many units it takes: a
 // surrogate that is not half of a pair is taken as it is, one unit.
 char32_t CodePointAt(QStringView line, qsizetype i, qsizetype &units);
@@ -22,13 +33,6 @@ public:
 
     bool IsEmpty() const { return folded_.isEmpty(); }
 
-    struct Match {
-        qsizetype start = -1;
-        qsizetype length = 0;
-        bool Found() const { return start >= 0; }
-        bool operator==(const Match &other) const { return start == other.start && length == other.length; }
-    };
-
     // Calls found(match) for each match in line that starts at or after from and before to,
     // in order, until it returns false; returns false then. Matches do not overlap: they are
     // taken from the line's start, so every part of a line sees the same ones. What it costs
@@ -36,12 +40,12 @@ public:
     // is looked for from the line's start.
     template <class Found> bool Each(QStringView line, qsizetype from, qsizetype to, Found &&found) const
     {
-        std::vector<Match> matches;
+        std::vector<TRange> matches;
         to = std::min(to, line.size());
         qsizetype taken = 0; // where the last match taken ends
         for (qsizetype window = overlaps_ ? 0 : std::max<qsizetype>(from, 0); window < to; window += Window) {
             InWindow(line, window, std::min(to, window + Window), matches);
-            for (const Match &match : matches) {
+            for (const TRange &match : matches) {
                 if (match.start < taken)
                     continue;
                 taken = match.start + match.length;
@@ -53,8 +57,8 @@ public:
     }
 
     // The first match that starts at or after from; the last one that starts before to.
-    Match First(QStringView line, qsizetype from) const;
-    Match Last(QStringView line, qsizetype to) const;
+    TRange First(QStringView line, qsizetype from) const;
+    TRange Last(QStringView line, qsizetype to) const;
 
     // Whether the whole of text is one match.
     bool Matches(QStringView text) const;
@@ -76,7 +80,7 @@ public:
 
 private:
     static constexpr qsizetype Window = 1 << 16; // line units folded at once
-    void InWindow(QStringView line, qsizetype from, qsizetype to, std::vector<Match> &matches) const;
+    void InWindow(QStringView line, qsizetype from, qsizetype to, std::vector<TRange> &matches) const;
 
     QString folded_;
     bool overlaps_ = false; // the folded text begins with its own end
@@ -111,11 +115,11 @@ public:
         const qsizetype end = std::min(bytes_.size(), FoldedFrom(until) + 1);
         if (!needle.isEmpty())
             Scan(needle, FoldedFrom(from), end, [&](qsizetype start, qsizetype stop) {
-                return start < until && (start < from || found(TTextSearch::Match{start, stop - start}));
+                return start < until && (start < from || found(TRange{start, stop - start}));
             });
     }
     // The last match that starts before to and at or after since.
-    TTextSearch::Match Last(const TTextSearch &search, qsizetype to, qsizetype since) const;
+    TRange Last(const TTextSearch &search, qsizetype to, qsizetype since) const;
     // Whether the text holds a match anywhere.
     bool Anywhere(const TTextSearch &search) const;
 

@@ -8,29 +8,28 @@
 #include <algorithm>
 #include <vector>
 
-inline std::vector<vcl::TTextSearch::Match> LineByLineMatches(const vcl::TTextSearch &search, const QString &text)
+inline std::vector<vcl::TRange> LineByLineMatches(const vcl::TTextSearch &search, const QString &text)
 {
-    std::vector<vcl::TTextSearch::Match> matches;
+    std::vector<vcl::TRange> matches;
     for (qsizetype start = 0; start <= text.size();) {
         qsizetype end = text.indexOf(QChar(QChar::ParagraphSeparator), start);
         if (end < 0)
             end = text.size();
-        search.Each(QStringView(text).sliced(start, end - start), 0, end - start,
-            [&](const vcl::TTextSearch::Match &m) {
-                matches.push_back({start + m.start, m.length});
-                return true;
-            });
+        search.Each(QStringView(text).sliced(start, end - start), 0, end - start, [&](const vcl::TRange &m) {
+            matches.push_back({start + m.start, m.length});
+            return true;
+        });
         start = end + 1;
     }
     return matches;
 }
 
 // Every match the folded text finds that starts at or after from and before until.
-inline std::vector<vcl::TTextSearch::Match> FoldedMatches(const vcl::TFoldedText &folded,
-    const vcl::TTextSearch &search, qsizetype from, qsizetype until)
+inline std::vector<vcl::TRange> FoldedMatches(const vcl::TFoldedText &folded, const vcl::TTextSearch &search,
+    qsizetype from, qsizetype until)
 {
-    std::vector<vcl::TTextSearch::Match> matches;
-    folded.Each(search, from, until, [&](const vcl::TTextSearch::Match &m) {
+    std::vector<vcl::TRange> matches;
+    folded.Each(search, from, until, [&](const vcl::TRange &m) {
         matches.push_back(m);
         return true;
     });
@@ -38,9 +37,8 @@ inline std::vector<vcl::TTextSearch::Match> FoldedMatches(const vcl::TFoldedText
 }
 
 // The matches, in order, that start before at.
-inline std::vector<vcl::TTextSearch::Match> StartingBefore(const std::vector<vcl::TTextSearch::Match> &matches,
-    qsizetype at)
+inline std::vector<vcl::TRange> StartingBefore(const std::vector<vcl::TRange> &matches, qsizetype at)
 {
     return {matches.begin(),
-        std::find_if(matches.begin(), matches.end(), [at](const vcl::TTextSearch::Match &m) { return m.start >= at; })};
+        std::find_if(matches.begin(), matches.end(), [at](const vcl::TRange &m) { return m.start >= at; })};
 }
