@@ -132,6 +132,8 @@ private slots:
     void startsWithoutWritingOrLeavingAProcess();
     void startsWithoutLoadingPicturePlugins();
     void runsOnAWaylandCompositor();
+    void windowStatesOnWaylandNeverEndTheProgram_data();
+    void windowStatesOnWaylandNeverEndTheProgram();
     void withoutAWindowSystemSaysSoAndEndsWithOne_data();
     void withoutAWindowSystemSaysSoAndEndsWithOne();
     void closedStandardFilesAreOpenedOnNull_data();
@@ -373,6 +375,79 @@ void ExecutableTest::runsOnAWaylandCompositor()
             = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(dir->path() + QLatin1String(": ") + left.join(QLatin1Char(' '))));
     }
+}
+
+void ExecutableTest::windowStatesOnWaylandNeverEndTheProgram_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("control"); // whose place the steps note: "<form>/<control>"
+    const auto steps = [](const QString &control, const char *state) {
+        const QString form = control.section(QLatin1Char('/'), 0, 0), place = QStringLiteral("place:") + control;
+        return QStringList{place, QStringLiteral("state:%1/%2").arg(form, QLatin1String(state)), place,
+            QStringLiteral("state:%1/normal").arg(form), place}
+            .join(QLatin1Char(';'));
+    };
+    QTest::newRow("the main window maximised and back")
+        << steps(QStringLiteral("TForm1/ListBox1"), "maximized") + QStringLiteral(";trigger:N4") << "TForm1/ListBox1";
+    QTest::newRow("the main window full screen and back")
+        << steps(QStringLiteral("TForm1/ListBox1"), "fullscreen") + QStringLiteral(";trigger:N4") << "TForm1/ListBox1";
+    QTest::newRow("a dialog maximised and back") << QStringLiteral("trigger:N7;")
+            + steps(QStringLiteral("TForm2/Button1"), "maximized") + QStringLiteral(";click:TForm2/Button1;trigger:N4")
+                                                 << "TForm2/Button1";
+    QTest::newRow("the error box maximised") << "boxes:maximized;select:0;trigger:N4" << QString();
+}
+
+// A Wayland compositor holds a maximised or full-screen window to the size it gives, and ends
+// a program that keeps another: each form, and the error box, takes it with its layout where
+// it was, and comes back to its own size after.
+void ExecutableTest::windowStatesOnWaylandNeverEndTheProgram()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, control);
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+        QSKIP("needs weston");
+    QTemporaryDir runtime, home, temporary;
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    TestProcess compositor;
+    QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
+    compositorEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    compositor.setProcessEnvironment(compositorEnv);
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    compositor.start(QStringLiteral("weston"),
+        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=kestrune-test"),
+            QStringLiteral("--idle-time=0")});
+    QVERIFY(compositor.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("kestrune-test"))), 20000);
+
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/Folder/|files/RPG/one.txt=one"));
+    const Run run = RunProgram(script, {},
+        {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland")},
+            {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("kestrune-test")},
+            {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}, {QStringLiteral("HOME"), home.path()},
+            {QStringLiteral("TMPDIR"), temporary.path()}, {QStringLiteral("DISPLAY"), QString()},
+            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+    if (run.errors.contains("Could not find the Qt platform plugin \"wayland\""))
+        QSKIP("the toolkit's Wayland platform is not installed");
+    const QString log = run.log.join(QLatin1Char('\n'));
+    QVERIFY2(run.status == 0, qPrintable(log + QLatin1Char('\n') + QString::fromLocal8Bit(run.errors.right(2000))));
+    QVERIFY2(run.log.contains(QStringLiteral("step trigger:N4")), qPrintable(log));
+    QVERIFY2(run.log.filter(QStringLiteral("unchanged")).isEmpty(), qPrintable(log)); // the state was taken
+    if (control.isEmpty()) {
+        const QStringList sizes = run.log.filter(QRegularExpression(QStringLiteral("^box size ")));
+        QCOMPARE(sizes.size(), 1);
+        QVERIFY2(run.log.contains(QStringLiteral("box Kestrune Solutions|3|Cannot open file files/RPG//Folder.")),
+            qPrintable(log));
+        return;
+    }
+    // The control where it was in each state; the window in the state's size, then its own.
+    const QStringList places = run.log.filter(QRegularExpression(QStringLiteral("^place ")));
+    const QStringList windows = run.log.filter(QRegularExpression(QStringLiteral("^window ")));
+    QCOMPARE(places.size(), 3);
+    QCOMPARE(QSet<QString>(places.begin(), places.end()).size(), 1);
+    QCOMPARE(windows.size(), 3);
+    QVERIFY2(windows[1] != windows[0], qPrintable(log));
+    QCOMPARE(windows[2], windows[0]);
 }
 
 void ExecutableTest::startsWithoutLoadingPicturePlugins()

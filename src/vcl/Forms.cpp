@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 
@@ -120,9 +121,53 @@ void GrowToText(QLabel *label)
         label->resize(needed, label->height());
 }
 
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A window whose size is not held to its layout's (on Wayland, see TForm::InitLayout) goes
+// back to it when it is neither maximised nor full screen.
+void BackToLayoutSize(QWidget *window, QSize size)
+{
+    QTimer::singleShot(0, window, [window, size] {
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && window->size() != size)
+            window->resize(size);
+    });
+}
+
+// The toolkit's message box fixes its size when it is shown and whenever its layout asks; on
+// Wayland it takes the size a maximise gives it, as the forms do.
+class TMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool done = QMessageBox::event(event);
+        if ((event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) && OnWayland()
+            && minimumSize() == maximumSize()) {
+            layoutSize_ = minimumSize();
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        return done;
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMessageBox::resizeEvent(event);
+        if (layoutSize_.isValid())
+            BackToLayoutSize(this, layoutSize_);
+    }
+
+private:
+    QSize layoutSize_;
+};
+
 void ShowBox(QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, Application ? Application->Title() : QString(), text, QMessageBox::Ok);
+    TMessageBox box(icon, Application ? Application->Title() : QString(), text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -191,8 +236,18 @@ void TForm::InitLayout()
     const int clientHeight = property("ClientHeight").toInt();
     if (clientWidth > 0 && clientHeight > 0 && centralWidget()) {
         centralWidget()->setFixedSize(clientWidth, clientHeight);
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        // A Wayland compositor that maximises a window (from its frame's button, a key, or
+        // full screen) insists on the size it gives, larger or smaller, and ends a program
+        // whose window keeps another. There the window's size is free: it takes the size it
+        // is given, the layout at its place (the rest the window's background, or the layout
+        // cut where the size is smaller), and comes back to the layout's size after
+        // (resizeEvent). Elsewhere the size is fixed.
+        layout()->setSizeConstraint(OnWayland() ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
         layout()->activate();
+        if (OnWayland()) {
+            freeSize_ = sizeHint();
+            resize(freeSize_);
+        }
     }
 
     const QVariant color = property("Color");
@@ -397,6 +452,15 @@ void TForm::PlaceOnScreen()
     const QRect free = screen->availableGeometry();
     frame.moveTopLeft(QPoint(std::max(frame.left(), free.left()), std::max(frame.top(), free.top())));
     move(frame.topLeft());
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // Only on Wayland can a form take another size than its layout's (see InitLayout): out of
+    // a maximised or full-screen state, or after a drag of its frame, it goes back to it.
+    if (freeSize_.isValid())
+        BackToLayoutSize(this, freeSize_);
 }
 
 void TForm::hideEvent(QHideEvent *event)

@@ -48,6 +48,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void BindEvents(QObject *source);
@@ -58,6 +59,7 @@ private:
     int onCreate_ = -1; // the creation event's slot
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
+    QSize freeSize_; // on Wayland, the layout's size, which the window's size is not held to
     bool placed_ = false;
     bool buildingLayout_ = true;
 };

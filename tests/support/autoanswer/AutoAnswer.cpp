@@ -11,11 +11,18 @@
 //    environment (writes "environment <name>=<value>" for each variable the process now has)
 //    bus (writes "bus connected" or "bus none": whether the session bus connection is up)
 //    size:<form> (writes "size <platform> <width>x<height>" of the form's client area)
+//    state:<form>/<maximized|fullscreen|normal> (asks the window system for that state, as its
+//    frame's buttons or keys would, and waits up to 10 s for the window's size to change,
+//    writing "unchanged <form>" if it does not)  boxes:<maximized|fullscreen> (each message box
+//    is first put in that state: its size is written, "box size <width>x<height>", once it has
+//    changed, before the box is answered)  place:<form>/<control> (writes "place <control>
+//    <x>,<y> <width>x<height>" of the control within its form, and "window <width>x<height>")
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QKeyEvent>
@@ -23,8 +30,10 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <link.h>
 #include <unistd.h>
 
@@ -60,11 +69,55 @@ protected:
     }
 
 private:
+    // Holds the steps (and the answer to a box) until until() holds, or 10 s have passed.
+    void Await(std::function<bool()> until, const QString &late)
+    {
+        until_ = std::move(until);
+        late_ = late;
+        waited_.start();
+    }
+    bool Waiting()
+    {
+        if (!until_)
+            return false;
+        if (!until_() && !waited_.hasExpired(10000))
+            return true;
+        if (!until_())
+            Write(late_);
+        until_ = nullptr;
+        return false;
+    }
+
+    static Qt::WindowStates StateNamed(const QString &name)
+    {
+        return name == QLatin1String("maximized") ? Qt::WindowMaximized
+            : name == QLatin1String("fullscreen") ? Qt::WindowFullScreen
+                                                  : Qt::WindowNoState;
+    }
+
     void Tick()
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             if (!box->isVisible())
                 return;
+            if (boxState_ != Qt::WindowNoState && stated_ != box) {
+                stated_ = box;
+                const QSize before = box->size();
+                box->setWindowState(boxState_);
+                // Painted while it waits, as a pointer moving over it would have it: a new frame
+                // is what the compositor holds to the state's size.
+                Await(
+                    [box, before] {
+                        box->update();
+                        return box->size() != before;
+                    },
+                    QStringLiteral("unchanged box"));
+                return;
+            }
+            if (Waiting())
+                return;
+            if (stated_ == box)
+                Write(QStringLiteral("box size %1x%2").arg(box->width()).arg(box->height()));
             // A box shown under the busy cursor is marked, so that every expected line fails.
             Write(QStringLiteral("box %1|%2|%3%4")
                       .arg(box->windowTitle())
@@ -73,6 +126,8 @@ private:
             box->button(QMessageBox::Ok)->click();
             return;
         }
+        if (Waiting())
+            return;
         if (mainShown_ && next_ < steps_.size()) {
             const QString step = steps_.at(next_++);
             // A step may open a modal window; later steps then run inside its loop.
@@ -141,6 +196,29 @@ private:
                       .arg(QGuiApplication::platformName())
                       .arg(client->width())
                       .arg(client->height()));
+        } else if (verb == QLatin1String("state") && form) {
+            const QSize before = form->size();
+            form->setWindowState(StateNamed(parts.value(1)));
+            Await(
+                [form = QPointer<QWidget>(form), before] {
+                    if (form)
+                        form->update(); // a new frame, held to the state's size
+                    return form && form->size() != before;
+                },
+                QStringLiteral("unchanged ") + parts.value(0));
+        } else if (verb == QLatin1String("boxes")) {
+            boxState_ = StateNamed(arg);
+        } else if (verb == QLatin1String("place") && form) {
+            if (auto *control = form->findChild<QWidget *>(parts.value(1))) {
+                const QRect at(control->mapTo(form, QPoint(0, 0)), control->size());
+                Write(QStringLiteral("place %1 %2,%3 %4x%5")
+                          .arg(parts.value(1))
+                          .arg(at.x())
+                          .arg(at.y())
+                          .arg(at.width())
+                          .arg(at.height()));
+                Write(QStringLiteral("window %1x%2").arg(form->width()).arg(form->height()));
+            }
         } else if (verb == QLatin1String("pid")) {
             Write(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
         } else if (verb == QLatin1String("list")) {
@@ -175,6 +253,11 @@ private:
     qsizetype next_ = 0;
     QTimer timer_;
     bool mainShown_ = false;
+    std::function<bool()> until_;
+    QString late_;
+    QElapsedTimer waited_;
+    Qt::WindowStates boxState_ = Qt::WindowNoState;
+    QPointer<QMessageBox> stated_; // the box last put in boxState_
 };
 
 } // namespace
