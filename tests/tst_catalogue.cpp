@@ -151,6 +151,11 @@ void CatalogueTest::namesThatWouldLookAlikeAreToldApart_data()
     QTest::newRow("a search holding a < finds the name that holds it")
         << QByteArray("files/|files/RPG/|files/RPG/x<U+41>.txt|files/RPG/x.txt") << QStringLiteral("x<U+4")
         << QStringList{"x<U+003C>U+41>.txt|RPG//x%3CU%2B41%3E.txt"};
+    // The 8-bit name reads as the composed letters: only the decomposed one is told apart.
+    QTest::newRow("a Windows-1251 name beside a decomposed twin shows as it is")
+        << "files/|files/RPG/|files/RPG/\xC9\xEE\xF8\xEA\xE0\xF0.txt|files/RPG/" + decomposed << QString()
+        << QStringList{QStringLiteral("Йошкар.txt|RPG//%C9%EE%F8%EA%E0%F0.txt"),
+               QStringLiteral("И<U+0306>ошкар.txt|RPG//") + QString::fromLatin1(decomposed.toPercentEncoding())};
     QTest::newRow("twins in the catalogue itself are told apart too")
         << "files/|files/" + privet + "|files/" + privet1251 << QString()
         << QStringList{QStringLiteral("Привет.txt|") + QString::fromLatin1(privet.toPercentEncoding()),

@@ -109,6 +109,34 @@ void TextTest::decodesByTheOneRule_data()
         << QStringLiteral("Пр\U0001F3AEхождение №1 — ёлка");
     QTest::newRow("above U+10FFFF is not UTF-8")
         << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("ф\u0452\u0402\u0402");
+    // A letter cut at the end, at each edge of what may begin a letter: the lowest and highest
+    // lead byte of each length, and the second bytes a lead allows. "Ёж" before it makes the
+    // text one that holds a letter of more than one byte.
+    const QByteArray before = QStringLiteral("Ёж ").toUtf8();
+    const struct {
+        const char *name;
+        QByteArray cut;
+        bool isCut;
+    } cuts[] = {
+        {"C2, the lowest two-byte lead", "\xC2", true},
+        {"DF, the highest two-byte lead", "\xDF", true},
+        {"C1, below the two-byte leads", "\xC1", false},
+        {"E0 A0, the lowest three-byte start", "\xE0\xA0", true},
+        {"E0 9F, an overlong three-byte start", "\xE0\x9F", false},
+        {"ED 9F, below the surrogates", "\xED\x9F", true},
+        {"ED A0, a surrogate's start", "\xED\xA0", false},
+        {"EF, the highest three-byte lead", "\xEF", true},
+        {"F0 90, the lowest four-byte start", "\xF0\x90\x80", true},
+        {"F0 8F, an overlong four-byte start", "\xF0\x8F", false},
+        {"F4 8F, the highest four-byte start", "\xF4\x8F\xBF", true},
+        {"F4 90, above U+10FFFF", "\xF4\x90", false},
+        {"F5, never a lead", "\xF5", false},
+    };
+    for (const auto &row : cuts)
+        QTest::addRow("a text ending in %s", row.name)
+            << before + row.cut
+            << (row.isCut ? QStringLiteral("Ёж \uFFFD")
+                          : QString(QStringDecoder("windows-1251").decode(before + row.cut)));
 }
 
 void TextTest::decodesByTheOneRule()
