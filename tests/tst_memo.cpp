@@ -243,6 +243,7 @@ private slots:
     void mouseSelectsAsInTheToolkitsBox_data();
     void mouseSelectsAsInTheToolkitsBox();
     void wheelScrollsAsTheToolkitsBox();
+    void scrollBarStepsAsTheToolkitsBox();
     void takesFocusAndShowsThePointerAsTheToolkitsBox();
     void screenReaderIsToldWhatTheToolkitsBoxTells_data();
     void screenReaderIsToldWhatTheToolkitsBoxTells();
@@ -529,6 +530,23 @@ void MemoTest::wheelScrollsAsTheToolkitsBox()
         QCOMPARE(boxes.memo.verticalScrollBar()->value(), boxes.box.verticalScrollBar()->value());
     }
     QVERIFY(boxes.memo.verticalScrollBar()->value() > 0);
+    COMPARE_PIXELS(boxes.Grab());
+}
+
+// The scroll bar's arrows step a screen line, its trough a page, as the toolkit box's do.
+void MemoTest::scrollBarStepsAsTheToolkitsBox()
+{
+    Boxes boxes;
+    QVERIFY(boxes.Show(Prose(300)));
+    for (const QAbstractSlider::SliderAction action :
+        {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderPageStepAdd,
+            QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderPageStepAdd,
+            QAbstractSlider::SliderPageStepSub}) {
+        boxes.memo.verticalScrollBar()->triggerAction(action);
+        boxes.box.verticalScrollBar()->triggerAction(action);
+        QCOMPARE(boxes.memo.verticalScrollBar()->value(), boxes.box.verticalScrollBar()->value());
+    }
+    QVERIFY(boxes.memo.verticalScrollBar()->value() > 1);
     COMPARE_PIXELS(boxes.Grab());
 }
 
