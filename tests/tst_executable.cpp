@@ -132,6 +132,8 @@ private slots:
     void startsWithoutWritingOrLeavingAProcess();
     void startsWithoutLoadingPicturePlugins();
     void runsOnAWaylandCompositor();
+    void windowsAreCentredFrameAndAll_data();
+    void windowsAreCentredFrameAndAll();
     void windowStatesOnWaylandNeverEndTheProgram_data();
     void windowStatesOnWaylandNeverEndTheProgram();
     void withoutAWindowSystemSaysSoAndEndsWithOne_data();
@@ -375,6 +377,57 @@ void ExecutableTest::runsOnAWaylandCompositor()
             = QDir(dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QVERIFY2(left.isEmpty(), qPrintable(dir->path() + QLatin1String(": ") + left.join(QLatin1Char(' '))));
     }
+}
+
+void ExecutableTest::windowsAreCentredFrameAndAll_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("window"); // whose frame is measured
+    const QByteArray tree = "files/|files/RPG/|files/RPG/Folder/|files/RPG/one.txt=one";
+    QTest::newRow("the main window") << tree << "frame:TForm1;trigger:N4"
+                                     << "TForm1";
+    QTest::newRow("the About box") << tree << "trigger:N5;frame:TForm4;click:TForm4/Button1;trigger:N4"
+                                   << "TForm4";
+    QTest::newRow("the error box") << tree << "select:0;trigger:N4"
+                                   << "box";
+    QTest::newRow("the missing catalogue's message") << QByteArray("empty/") << QString() << "box";
+}
+
+// Centred on the screen means the whole window, frame and all, where the window manager
+// frames it: measured on the X server, under a window manager that is up before the program.
+void ExecutableTest::windowsAreCentredFrameAndAll()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QString, script);
+    QFETCH(QString, window);
+    for (const char *tool : {"xvfb-run", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture, tree));
+    QTemporaryDir marks;
+    const QStringList wrapper{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
+        QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"), QStringLiteral("-c"),
+        QStringLiteral("openbox --startup \"touch '%1/up'\" >/dev/null 2>&1 & "
+                       "while [ ! -e '%1/up' ]; do sleep 0.1; done; exec \"$0\"")
+            .arg(marks.path())};
+    const Run run = RunProgram(script, wrapper,
+        {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("KESTRUNE_TEST_FRAMES"), "1"}});
+    const QString log = run.log.join(QLatin1Char('\n'));
+    const QStringList frames = run.log.filter(
+        QRegularExpression(QStringLiteral("^frame ") + window + QLatin1Char(' ')));
+    QVERIFY2(frames.size() >= 1, qPrintable(log + QString::fromLocal8Bit(run.errors.right(2000))));
+    const QRegularExpressionMatch frame
+        = QRegularExpression(QStringLiteral(" (-?\\d+),(-?\\d+) (\\d+)x(\\d+)$")).match(frames.first());
+    const QRegularExpressionMatch screen = QRegularExpression(QStringLiteral("^screen (\\d+)x(\\d+)$"))
+                                               .match(run.log.value(run.log.indexOf(frames.first()) + 1));
+    QVERIFY2(frame.hasMatch() && screen.hasMatch(), qPrintable(log));
+    // Twice the centre's offset: a frame of odd size is centred to half a pixel.
+    const int dx = 2 * frame.captured(1).toInt() + frame.captured(3).toInt() - screen.captured(1).toInt();
+    const int dy = 2 * frame.captured(2).toInt() + frame.captured(4).toInt() - screen.captured(2).toInt();
+    QVERIFY2(std::abs(dx) <= 1 && std::abs(dy) <= 1,
+        qPrintable(frames.first() + QStringLiteral(" on ") + screen.captured(0)));
 }
 
 void ExecutableTest::windowStatesOnWaylandNeverEndTheProgram_data()

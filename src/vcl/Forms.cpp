@@ -136,6 +136,49 @@ void BackToLayoutSize(QWidget *window, QSize size)
     });
 }
 
+// Where a window's frame goes to be centred on area: a window larger than the area would be
+// centred off it, its title bar and menu out of reach, so its top-left corner stays on the
+// screen's free area.
+QPoint CentredFrame(QSize client, QMargins frame, const QRect &area, const QRect &free)
+{
+    QRect framed(QPoint(), client.grownBy(frame));
+    framed.moveCenter(area.center());
+    return QPoint(std::max(framed.left(), free.left()), std::max(framed.top(), free.top()));
+}
+
+// Centres a window as a whole, frame included, once the window manager has framed it. Where
+// the frame is not known when the window is first shown (an X window manager frames it as it
+// maps it), the window is centred without it, and moved again when it first comes on screen,
+// by when the manager has told its frame.
+class FrameCentring : public QObject {
+public:
+    FrameCentring(QWidget *window, QRect area, QRect free) : QObject(window), window_(window), area_(area), free_(free)
+    {
+        const QMargins known = window->windowHandle()->frameMargins();
+        window->move(CentredFrame(window->size(), known, area, free));
+        if (known.isNull())
+            window->windowHandle()->installEventFilter(this);
+        else
+            deleteLater();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Expose || !window_->windowHandle()->isExposed())
+            return false;
+        window_->windowHandle()->removeEventFilter(this);
+        const QMargins frame = window_->windowHandle()->frameMargins();
+        if (!frame.isNull())
+            window_->move(CentredFrame(window_->size(), frame, area_, free_));
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    QRect area_, free_;
+};
+
 // The toolkit's message box fixes its size when it is shown and whenever its layout asks; on
 // Wayland it takes the size a maximise gives it, as the forms do.
 class TMessageBox : public QMessageBox {
@@ -143,6 +186,15 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        // As the program's windows are: centred on the screen, frame and all.
+        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !centred_) {
+            centred_ = true;
+            new FrameCentring(this, screen->availableGeometry(), screen->availableGeometry());
+        }
+    }
     bool event(QEvent *event) override
     {
         const bool done = QMessageBox::event(event);
@@ -163,6 +215,7 @@ protected:
 
 private:
     QSize layoutSize_;
+    bool centred_ = false;
 };
 
 void ShowBox(QMessageBox::Icon icon, const QString &text)
@@ -445,13 +498,7 @@ void TForm::PlaceOnScreen()
         return;
     const QRect area = position == QLatin1String("poDesktopCenter") ? screen->virtualGeometry()
                                                                     : screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(area.center());
-    // A window larger than the screen would be centred off it, its title bar and menu out of
-    // reach: its top-left corner stays on the screen's free area.
-    const QRect free = screen->availableGeometry();
-    frame.moveTopLeft(QPoint(std::max(frame.left(), free.left()), std::max(frame.top(), free.top())));
-    move(frame.topLeft());
+    new FrameCentring(this, area, screen->availableGeometry());
 }
 
 void TForm::resizeEvent(QResizeEvent *event)

@@ -17,6 +17,10 @@
 //    is first put in that state: its size is written, "box size <width>x<height>", once it has
 //    changed, before the box is answered)  place:<form>/<control> (writes "place <control>
 //    <x>,<y> <width>x<height>" of the control within its form, and "window <width>x<height>")
+//    frame:<form> (on X, once the window manager has settled it: "frame <form> <x>,<y>
+//    <width>x<height>", where the X server has the window and its frame, and "screen <width>x
+//    <height>" of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's
+//    frame is written so too, as "frame box ...", before it is answered
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -25,15 +29,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <xcb/xcb.h>
+
 #include <link.h>
 #include <unistd.h>
 
@@ -88,6 +97,65 @@ private:
         return false;
     }
 
+    // Where the X server has a window, frame included: its place on the root window and the
+    // frame's extents the window manager set. Empty where it is not known.
+    static QRect Framed(QWidget *window)
+    {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !window->windowHandle())
+            return {};
+        xcb_connection_t *connection = x11->connection();
+        const auto id = xcb_window_t(window->winId());
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(connection,
+            xcb_translate_coordinates(connection, id, screen->root, 0, 0), nullptr);
+        const QByteArray name("_NET_FRAME_EXTENTS");
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(connection,
+            xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+        xcb_get_property_reply_t *extents = atom
+            ? xcb_get_property_reply(connection,
+                xcb_get_property(connection, 0, id, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
+            : nullptr;
+        QRect framed;
+        if (at && extents && xcb_get_property_value_length(extents) == 16) {
+            const auto *e = static_cast<const uint32_t *>(xcb_get_property_value(extents));
+            framed = QRect(at->dst_x - int(e[0]), at->dst_y - int(e[2]), window->width() + int(e[0] + e[1]),
+                window->height() + int(e[2] + e[3]));
+        }
+        free(at);
+        free(atom);
+        free(extents);
+        return framed;
+    }
+
+    // Writes a window's frame once it has stayed where it is for a tenth of a second.
+    void AwaitFrame(QWidget *window, const QString &name)
+    {
+        auto last = std::make_shared<QRect>();
+        auto since = std::make_shared<QElapsedTimer>();
+        Await(
+            [this, window = QPointer<QWidget>(window), name, last, since] {
+                const QRect now = window ? Framed(window) : QRect();
+                if (now.isEmpty() || now != *last) {
+                    *last = now;
+                    since->start();
+                    return false;
+                }
+                if (!since->hasExpired(100))
+                    return false;
+                const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+                Write(QStringLiteral("frame %1 %2,%3 %4x%5")
+                          .arg(name)
+                          .arg(now.x())
+                          .arg(now.y())
+                          .arg(now.width())
+                          .arg(now.height()));
+                Write(QStringLiteral("screen %1x%2").arg(free.width()).arg(free.height()));
+                return true;
+            },
+            QStringLiteral("unsettled ") + name);
+    }
+
     static Qt::WindowStates StateNamed(const QString &name)
     {
         return name == QLatin1String("maximized") ? Qt::WindowMaximized
@@ -100,6 +168,11 @@ private:
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             if (!box->isVisible())
                 return;
+            if (frames_ && framed_ != box) {
+                framed_ = box;
+                AwaitFrame(box, QStringLiteral("box"));
+                return;
+            }
             if (boxState_ != Qt::WindowNoState && stated_ != box) {
                 stated_ = box;
                 const QSize before = box->size();
@@ -206,6 +279,8 @@ private:
                     return form && form->size() != before;
                 },
                 QStringLiteral("unchanged ") + parts.value(0));
+        } else if (verb == QLatin1String("frame") && form) {
+            AwaitFrame(form, parts.value(0));
         } else if (verb == QLatin1String("boxes")) {
             boxState_ = StateNamed(arg);
         } else if (verb == QLatin1String("place") && form) {
@@ -258,6 +333,8 @@ private:
     QElapsedTimer waited_;
     Qt::WindowStates boxState_ = Qt::WindowNoState;
     QPointer<QMessageBox> stated_; // the box last put in boxState_
+    bool frames_ = qEnvironmentVariableIsSet("KESTRUNE_TEST_FRAMES");
+    QPointer<QMessageBox> framed_; // the box whose frame was last written
 };
 
 } // namespace
