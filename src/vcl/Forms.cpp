@@ -168,8 +168,13 @@ public:
             return false;
         window_->windowHandle()->removeEventFilter(this);
         const QMargins frame = window_->windowHandle()->frameMargins();
-        if (!frame.isNull())
-            window_->move(CentredFrame(window_->size(), frame, area_, free_));
+        // The widget takes a move for its frame's place by the frame it knows of, which may not
+        // have caught up with the one just told: the move is made for the window's own place.
+        if (!frame.isNull()) {
+            const QPoint client = CentredFrame(window_->size(), frame, area_, free_)
+                + QPoint(frame.left(), frame.top());
+            window_->move(client - (window_->geometry().topLeft() - window_->pos()));
+        }
         deleteLater();
         return false;
     }
