@@ -127,11 +127,19 @@ bool OnWayland()
 }
 
 // A window whose size is not held to its layout's (on Wayland, see TForm::InitLayout) goes
-// back to it when it is neither maximised nor full screen.
-void BackToLayoutSize(QWidget *window, QSize size)
+// back to it when the window system (a spontaneous event) tells it that it is no longer
+// maximised or full screen. Only then: a resize may come before the news of the state that
+// gave it, and a state the program asks for is told at once, before the compositor has
+// taken it; going back while the compositor holds the window maximised ends the program.
+void BackToLayoutSize(QWidget *window, QEvent *event, QSize size)
 {
+    constexpr Qt::WindowStates Held = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() != QEvent::WindowStateChange || !event->spontaneous() || !size.isValid())
+        return;
+    if (!(static_cast<QWindowStateChangeEvent *>(event)->oldState() & Held) || (window->windowState() & Held))
+        return;
     QTimer::singleShot(0, window, [window, size] {
-        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && window->size() != size)
+        if (!(window->windowState() & Held))
             window->resize(size);
     });
 }
@@ -211,11 +219,10 @@ protected:
         }
         return done;
     }
-    void resizeEvent(QResizeEvent *event) override
+    void changeEvent(QEvent *event) override
     {
-        QMessageBox::resizeEvent(event);
-        if (layoutSize_.isValid())
-            BackToLayoutSize(this, layoutSize_);
+        QMessageBox::changeEvent(event);
+        BackToLayoutSize(this, event, layoutSize_);
     }
 
 private:
@@ -299,7 +306,7 @@ void TForm::InitLayout()
         // whose window keeps another. There the window's size is free: it takes the size it
         // is given, the layout at its place (the rest the window's background, or the layout
         // cut where the size is smaller), and comes back to the layout's size after
-        // (resizeEvent). Elsewhere the size is fixed.
+        // (changeEvent). Elsewhere the size is fixed.
         layout()->setSizeConstraint(OnWayland() ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
         layout()->activate();
         if (OnWayland()) {
@@ -506,13 +513,11 @@ void TForm::PlaceOnScreen()
     new FrameCentring(this, area, screen->availableGeometry());
 }
 
-void TForm::resizeEvent(QResizeEvent *event)
+void TForm::changeEvent(QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    // Only on Wayland can a form take another size than its layout's (see InitLayout): out of
-    // a maximised or full-screen state, or after a drag of its frame, it goes back to it.
-    if (freeSize_.isValid())
-        BackToLayoutSize(this, freeSize_);
+    QMainWindow::changeEvent(event);
+    // Only on Wayland can a form take another size than its layout's (see InitLayout).
+    BackToLayoutSize(this, event, freeSize_);
 }
 
 void TForm::hideEvent(QHideEvent *event)

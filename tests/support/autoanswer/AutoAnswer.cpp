@@ -177,14 +177,7 @@ private:
                 stated_ = box;
                 const QSize before = box->size();
                 box->setWindowState(boxState_);
-                // Painted while it waits, as a pointer moving over it would have it: a new frame
-                // is what the compositor holds to the state's size.
-                Await(
-                    [box, before] {
-                        box->update();
-                        return box->size() != before;
-                    },
-                    QStringLiteral("unchanged box"));
+                Await([box, before] { return box->size() != before; }, QStringLiteral("unchanged box"));
                 return;
             }
             if (Waiting())
@@ -272,12 +265,7 @@ private:
         } else if (verb == QLatin1String("state") && form) {
             const QSize before = form->size();
             form->setWindowState(StateNamed(parts.value(1)));
-            Await(
-                [form = QPointer<QWidget>(form), before] {
-                    if (form)
-                        form->update(); // a new frame, held to the state's size
-                    return form && form->size() != before;
-                },
+            Await([form = QPointer<QWidget>(form), before] { return form && form->size() != before; },
                 QStringLiteral("unchanged ") + parts.value(0));
         } else if (verb == QLatin1String("frame") && form) {
             AwaitFrame(form, parts.value(0));
