@@ -48,6 +48,21 @@ QList<int> Inheritable()
     return open;
 }
 
+// A headless weston whose display is "kestrune-test" in the runtime folder; true once it
+// listens there. The process ends with the test.
+bool StartCompositor(TestProcess &compositor, const QString &runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    compositor.setProcessEnvironment(environment);
+    compositor.setProcessChannelMode(QProcess::MergedChannels);
+    compositor.start(QStringLiteral("weston"),
+        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=kestrune-test"),
+            QStringLiteral("--idle-time=0")});
+    return compositor.waitForStarted()
+        && QTest::qWaitFor([&] { return QFile::exists(runtime + QStringLiteral("/kestrune-test")); }, 20000);
+}
+
 // environment: variables set, or removed where the value is empty.
 Run RunProgram(const QString &script, const QStringList &wrapper = {}, const QMap<QString, QString> &environment = {})
 {
@@ -335,20 +350,7 @@ void ExecutableTest::runsOnAWaylandCompositor()
     QTemporaryDir runtime, home, temporary;
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
     TestProcess compositor;
-    QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
-    compositorEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    compositor.setProcessEnvironment(compositorEnv);
-    compositor.setProcessChannelMode(QProcess::MergedChannels);
-    compositor.start(QStringLiteral("weston"),
-        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=kestrune-test"),
-            QStringLiteral("--idle-time=0")});
-    QVERIFY(compositor.waitForStarted());
-    const auto stop = qScopeGuard([&] {
-        compositor.terminate();
-        if (!compositor.waitForFinished(5000))
-            compositor.kill();
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("kestrune-test"))), 20000);
+    QVERIFY(StartCompositor(compositor, runtime.path()));
     const auto entries = [&runtime] {
         return QDir(runtime.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     };
@@ -462,15 +464,7 @@ void ExecutableTest::windowStatesOnWaylandNeverEndTheProgram()
     QTemporaryDir runtime, home, temporary;
     ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
     TestProcess compositor;
-    QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
-    compositorEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    compositor.setProcessEnvironment(compositorEnv);
-    compositor.setProcessChannelMode(QProcess::MergedChannels);
-    compositor.start(QStringLiteral("weston"),
-        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=kestrune-test"),
-            QStringLiteral("--idle-time=0")});
-    QVERIFY(compositor.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("kestrune-test"))), 20000);
+    QVERIFY(StartCompositor(compositor, runtime.path()));
 
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/Folder/|files/RPG/one.txt=one"));
@@ -552,14 +546,8 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
     // exactly the ones it was started with (the shell's own are closed on exec).
     QTemporaryDir bin;
     const QString noted = bin.filePath(QStringLiteral("opener"));
-    {
-        QFile script(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(
-            "#!/bin/sh\necho $$ > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(noted) + " && exec sleep 60\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QVERIFY(WriteScript(bin.filePath(QStringLiteral("xdg-open")),
+        "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(noted) + " && exec sleep 60\n"));
     QMap<QString, QString> environment{
         {QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")}};
     if (display)
@@ -636,13 +624,8 @@ void ExecutableTest::startedProcessesGetTheUsersEnvironment()
     QTemporaryDir home, bin, runtimeDir, records;
     ::chmod(QFile::encodeName(runtimeDir.path()).constData(), 0700);
     const QString opened = records.filePath(QStringLiteral("opened"));
-    {
-        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(opener.open(QIODevice::WriteOnly));
-        opener.write("#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(opened) + "\n");
-        opener.close();
-        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QVERIFY(WriteScript(bin.filePath(QStringLiteral("xdg-open")),
+        "env > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(opened) + "\n"));
     QMap<QString, QString> environment{{QStringLiteral("HOME"), home.path()},
         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
         {QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + qEnvironmentVariable("PATH")},

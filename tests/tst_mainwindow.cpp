@@ -380,14 +380,9 @@ void MainWindowTest::siteCommandOpensTheProgramPage()
     const QUrl page(QStringLiteral("http://kestrune.example/soft/kestrune-solutions.html"));
     QTemporaryDir bin;
     const QString record = bin.filePath(QStringLiteral("opened"));
-    if (opener) {
-        QFile script(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" " + QFile::encodeName(record) + "\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    if (opener)
+        QVERIFY(WriteScript(bin.filePath(QStringLiteral("xdg-open")),
+            "printf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" " + QFile::encodeName(record) + "\n"));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()));
     UrlCatcher catcher;
@@ -439,14 +434,8 @@ void MainWindowTest::siteCommandNeverRunsAnOpenerOfTheWorkingFolder()
     const QString record = own.filePath(QStringLiteral("opened"));
     const QString stranger = work.filePath(QStringLiteral("stranger"));
     const auto script = [](const QString &file, const QString &writes) {
-        QDir().mkpath(QFileInfo(file).path());
-        QFile opener(file);
-        if (!opener.open(QIODevice::WriteOnly))
-            return false;
-        opener.write(
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" " + QFile::encodeName(writes) + "\n");
-        opener.close();
-        return opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return WriteScript(file,
+            "printf '%s\\n' \"$@\" > \"$0.tmp\" && /bin/mv \"$0.tmp\" " + QFile::encodeName(writes) + "\n");
     };
     QVERIFY(script(own.filePath(QStringLiteral("bin/xdg-open")), record));
     QVERIFY(script(work.filePath(QStringLiteral("bin/xdg-open")), stranger));

@@ -127,3 +127,13 @@ bool BuildTree(CatalogueFixture &fixture, const QByteArray &spec)
     }
     return true;
 }
+
+bool WriteScript(const QString &path, const QByteArray &script)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script) != script.size() + 10)
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}

@@ -32,3 +32,7 @@ QByteArray Snapshot(const QByteArray &root);
 // Tables describe a tree in one string: entries separated by '|', a trailing '/' makes a
 // folder, "name=content" gives a file its content.
 [[nodiscard]] bool BuildTree(CatalogueFixture &fixture, const QByteArray &spec);
+
+// A shell script at path (its folders made), which only its owner may read, write and run: a
+// stand-in for a program the one under test starts, such as the web page's opener.
+[[nodiscard]] bool WriteScript(const QString &path, const QByteArray &script);
