@@ -202,11 +202,10 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
-        // As the program's windows are: centred on the screen, frame and all.
-        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !centred_) {
-            centred_ = true;
+        // As the program's windows are: centred on the screen, frame and all. A box is shown
+        // once (ShowBox).
+        if (QScreen *screen = QGuiApplication::primaryScreen())
             new FrameCentring(this, screen->availableGeometry(), screen->availableGeometry());
-        }
     }
     bool event(QEvent *event) override
     {
@@ -227,7 +226,6 @@ protected:
 
 private:
     QSize layoutSize_;
-    bool centred_ = false;
 };
 
 void ShowBox(QMessageBox::Icon icon, const QString &text)
@@ -307,9 +305,10 @@ void TForm::InitLayout()
         // is given, the layout at its place (the rest the window's background, or the layout
         // cut where the size is smaller), and comes back to the layout's size after
         // (changeEvent). Elsewhere the size is fixed.
-        layout()->setSizeConstraint(OnWayland() ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
+        const bool wayland = OnWayland();
+        layout()->setSizeConstraint(wayland ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
         layout()->activate();
-        if (OnWayland()) {
+        if (wayland) {
             freeSize_ = sizeHint();
             resize(freeSize_);
         }
