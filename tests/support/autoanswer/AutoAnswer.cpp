@@ -38,9 +38,11 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <xcb/xcb.h>
 
 #include <link.h>
@@ -156,6 +158,28 @@ private:
             QStringLiteral("unsettled ") + name);
     }
 
+    // Asks for a window state as the user would, once the window is on screen (so that the
+    // window system's news of its first state cannot undo the request), and waits for the
+    // window's size to change.
+    void AwaitState(QWidget *window, Qt::WindowStates state, const QString &name)
+    {
+        auto before = std::make_shared<std::optional<QSize>>(); // the size when asked
+        Await(
+            [window = QPointer<QWidget>(window), state, before] {
+                if (!window || !window->windowHandle())
+                    return false;
+                if (!*before) {
+                    if (!window->windowHandle()->isExposed())
+                        return false;
+                    *before = window->size();
+                    window->setWindowState(state);
+                    return false;
+                }
+                return window->size() != **before;
+            },
+            QStringLiteral("unchanged ") + name);
+    }
+
     static Qt::WindowStates StateNamed(const QString &name)
     {
         return name == QLatin1String("maximized") ? Qt::WindowMaximized
@@ -175,9 +199,7 @@ private:
             }
             if (boxState_ != Qt::WindowNoState && stated_ != box) {
                 stated_ = box;
-                const QSize before = box->size();
-                box->setWindowState(boxState_);
-                Await([box, before] { return box->size() != before; }, QStringLiteral("unchanged box"));
+                AwaitState(box, boxState_, QStringLiteral("box"));
                 return;
             }
             if (Waiting())
@@ -263,10 +285,7 @@ private:
                       .arg(client->width())
                       .arg(client->height()));
         } else if (verb == QLatin1String("state") && form) {
-            const QSize before = form->size();
-            form->setWindowState(StateNamed(parts.value(1)));
-            Await([form = QPointer<QWidget>(form), before] { return form && form->size() != before; },
-                QStringLiteral("unchanged ") + parts.value(0));
+            AwaitState(form, StateNamed(parts.value(1)), parts.value(0));
         } else if (verb == QLatin1String("frame") && form) {
             AwaitFrame(form, parts.value(0));
         } else if (verb == QLatin1String("boxes")) {
