@@ -2,8 +2,8 @@
 // same work. Every run of a case happens in a child process of its own (so peak memory is the
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
-//                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,linefind,short,
-//                          small,start]   (--help prints the usage)
+//                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,bigselect,linefind,
+//                          short,small,start]   (--help prints the usage)
 // For profiling a child by hand: "kestrune-bench --child open|decode|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
@@ -31,9 +31,11 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -280,6 +282,14 @@ void Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QCoreApplication::sendEvent(Form1->Memo1, &release);
 }
 
+// Handles events for a while, as the event loop would between keys.
+void Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Counts the paints a widget gets.
 class TPaints : public QObject {
 public:
@@ -337,7 +347,21 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
         Press(Qt::Key_C, Qt::ControlModifier);
     } else if (which == QLatin1String("jump")) // a screen not laid out yet: as far from both ends as can be
         Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum() / 2);
-    else if (which == QLatin1String("step"))
+    else if (which == QLatin1String("shiftup") || which == QLatin1String("shiftpage")) {
+        // After Ctrl+A: the key and all it causes, the offer of the selection to other
+        // programs included (under X), in processor time.
+        Press(Qt::Key_A, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        Settle(300);
+        timespec start{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+        Press(which == QLatin1String("shiftup") ? Qt::Key_Up : Qt::Key_PageDown, Qt::ShiftModifier);
+        Form1->Memo1->viewport()->repaint();
+        Settle(300);
+        timespec end{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+        return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+    } else if (which == QLatin1String("step"))
         row->Next();
     else
         field->setText(needle);
@@ -367,7 +391,8 @@ int RunChild(const QString &which)
         ms = OpenWithBareWidget();
     else if (which == QLatin1String("zoom") || which == QLatin1String("find") || which == QLatin1String("step")
         || which == QLatin1String("end") || which == QLatin1String("row") || which == QLatin1String("all")
-        || which == QLatin1String("copy") || which == QLatin1String("jump"))
+        || which == QLatin1String("copy") || which == QLatin1String("jump") || which == QLatin1String("shiftup")
+        || which == QLatin1String("shiftpage"))
         ms = ViewerToolWithProgram(which, qEnvironmentVariable("BENCH_FIND"));
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
@@ -483,7 +508,7 @@ int main(int argc, char *argv[])
                        "same work, in fresh processes taking turns, and prints medians and ratios."));
     parser.addHelpOption();
     const QStringList cases{"scan", "search", "growth", "open", "big", "line", "zoom", "find", "bigzoom", "bigfind",
-        "linefind", "short", "small", "start"};
+        "bigselect", "linefind", "short", "small", "start"};
     const QCommandLineOption runsOption("runs", "Runs a side (7).", "N", "7");
     const QCommandLineOption sectionsOption("sections", "Sections of the large catalogue (100).", "S", "100");
     const QCommandLineOption walkthroughsOption("walkthroughs", "Walkthroughs a section (1000).", "W", "1000");
@@ -535,7 +560,7 @@ int main(int argc, char *argv[])
     const QString open10 = wanted("open") || wanted("zoom") || wanted("find")
         ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false, true)
         : QString();
-    const QString open100 = wanted("big") || wanted("bigfind") || wanted("bigzoom")
+    const QString open100 = wanted("big") || wanted("bigfind") || wanted("bigzoom") || wanted("bigselect")
         ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false, true)
         : QString();
     const QString longLine = wanted("line") || wanted("linefind")
@@ -631,6 +656,16 @@ int main(int argc, char *argv[])
             {child("zoom", open100), child("zoom", tenth)}, QStringLiteral("≤ 1.5"));
         add(QStringLiteral("Ctrl+End, %1 MB against 100 KB").arg(bigMb), {child("end", open100), child("end", tenth)},
             QStringLiteral("≤ 1.5"));
+    }
+    if (wanted("small") && wanted("bigselect")) {
+        // Under X (a DISPLAY set), where the selection is also offered as the primary one.
+        QMap<QString, QString> platform;
+        if (qEnvironmentVariableIsSet("DISPLAY"))
+            platform.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        add(QStringLiteral("Shift+Up after Ctrl+A, %1 MB against 100 KB (processor time)").arg(bigMb),
+            {child("shiftup", open100, platform), child("shiftup", tenth, platform)}, QStringLiteral("A ≤ 50 ms"));
+        add(QStringLiteral("Shift+PgDown after Ctrl+A, %1 MB against 100 KB (processor time)").arg(bigMb),
+            {child("shiftpage", open100, platform), child("shiftpage", tenth, platform)}, QStringLiteral("A ≤ 50 ms"));
     }
     if (wanted("small") && wanted("linefind"))
         add(QStringLiteral("zoom a step in a line, 1 MB against 100 KB"),

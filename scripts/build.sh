@@ -10,7 +10,7 @@ mode=${1:-run}
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libxcb1-dev libuchardet-dev
   fonts-liberation2 qt6-translations-l10n)
 [ "$mode" = test ] && packages+=(qt6-base-private-dev clang-14 clang-format-14 libclang-rt-14-dev valgrind util-linux desktop-file-utils appstream file
-  xvfb xauth dbus-bin dbus-daemon dbus-x11 at-spi2-core libglib2.0-bin strace dpkg-dev lintian
+  xvfb xauth xclip dbus-bin dbus-daemon dbus-x11 at-spi2-core libglib2.0-bin strace dpkg-dev lintian
   orca speech-dispatcher openbox xdotool x11-xkb-utils weston qt6-wayland xdg-utils)
 
 missing=()

@@ -1,6 +1,7 @@
 // The viewer on its own, held to the toolkit's read-only plain-text box given the same text,
 // size, font and options: the same pixels, the same caret and selection after the same keys
 // and clicks, the same answers to a screen reader, the same context menu and clipboard.
+#include "Child.h"
 #include "Listening.h"
 #include "vcl/Classes.h"
 #include "vcl/StdCtrls.h"
@@ -250,6 +251,7 @@ private slots:
     void screenReaderHearsTheCaretAndTheSelectionMove();
     void contextMenuOffersWhatTheToolkitsBoxOffers();
     void copiesTheSelectionAsTheToolkitsBox();
+    void offersTheSelectionToOtherProgramsOnce();
     void endOfTheTextIsReachedByKeyAndByTheBar();
     void textReplacedStartsAtTheTop();
     void wrapsAnywhereOnlyForATextThatNeedsIt();
@@ -704,6 +706,59 @@ void MemoTest::copiesTheSelectionAsTheToolkitsBox()
         QCOMPARE(ours, clipboard->text());
         QVERIFY(!ours.isEmpty());
     }
+}
+
+namespace {
+
+// What another X client reads of a selection ("primary" or "clipboard"); the viewer answers
+// while the test waits, so the wait runs the event loop.
+QString ReadByAnotherProgram(const char *selection)
+{
+    TestProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+        {QStringLiteral("-o"), QStringLiteral("-selection"), QLatin1String(selection)});
+    if (!xclip.waitForStarted() || !QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 20000))
+        return QStringLiteral("<xclip did not end>");
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+} // namespace
+
+// Under X (ctest's tst_memo_x11): a selection made by keys goes to the primary selection once
+// the keys stop, never to the clipboard, which only Ctrl+C fills; another program reads
+// either whole.
+void MemoTest::offersTheSelectionToOtherProgramsOnce()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("no primary selection on this platform: run under X (ctest's tst_memo_x11)");
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("xclip is not installed");
+    Boxes boxes;
+    QVERIFY(boxes.Show(Prose(60)));
+    boxes.memo.activateWindow();
+    boxes.memo.setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return boxes.memo.hasFocus(); }));
+    clipboard->setText(QStringLiteral("what the user copied"));
+    QSignalSpy offered(clipboard, &QClipboard::selectionChanged);
+    Press(&boxes.memo, QStringLiteral("Down Down Shift+Down Shift+Down Shift+Down Shift+Right Shift+Down"));
+    QTRY_COMPARE(offered.count(), 1);
+    QTest::qWait(300); // and no more after the keys
+    QCOMPARE(offered.count(), 1);
+    const QString selected = boxes.memo.SelectedText();
+    QVERIFY(selected.size() > 100);
+    QCOMPARE(ReadByAnotherProgram("primary"), selected);
+    QCOMPARE(ReadByAnotherProgram("clipboard"), QStringLiteral("what the user copied"));
+    // Made backwards, and all of it: what is selected, not what was before.
+    Press(&boxes.memo, QStringLiteral("Ctrl+End Shift+Up Shift+Up Shift+Left"));
+    QTRY_COMPARE(offered.count(), 2);
+    QCOMPARE(ReadByAnotherProgram("primary"), boxes.memo.SelectedText());
+    Press(&boxes.memo, QStringLiteral("Ctrl+A Ctrl+A Ctrl+A"));
+    QTRY_COMPARE(offered.count(), 3);
+    QCOMPARE(ReadByAnotherProgram("primary"), boxes.memo.toPlainText());
+    QCOMPARE(ReadByAnotherProgram("clipboard"), QStringLiteral("what the user copied"));
+    Press(&boxes.memo, QStringLiteral("Ctrl+C"));
+    QCOMPARE(ReadByAnotherProgram("clipboard"), boxes.memo.toPlainText());
 }
 
 // The bar counts the screen lines of the lines laid out and one for each of the rest: however

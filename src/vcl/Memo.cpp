@@ -710,7 +710,7 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
         EnsureVisible(position_);
         CaretMoved(oldPosition, oldAnchor);
         if (select)
-            SetPrimarySelection();
+            OfferSelectionLater();
         pageYValid_ = true;
     }
 }
@@ -914,6 +914,9 @@ void TMemo::Select(qsizetype anchor, qsizetype position)
 
 void TMemo::SelectAll()
 {
+    // Held down, Ctrl+A repeats: what is selected already stays as it is, and nothing is told.
+    if (anchor_ == 0 && position_ == text_.Size())
+        return;
     const qsizetype oldPosition = position_, oldAnchor = anchor_;
     SetCursor(0, text_.Size());
     // As in the toolkit's box, selecting all tells a screen reader of the selection only.
@@ -922,15 +925,66 @@ void TMemo::SelectAll()
 
 void TMemo::Copy() const
 {
-    if (HasSelection())
-        QGuiApplication::clipboard()->setText(SelectedText());
+    Offer(false);
 }
 
-void TMemo::SetPrimarySelection() const
+namespace {
+
+// A range of the shown text, offered to other programs as plain text. The text is shared with
+// the viewer, never copied, and nothing changes it while it is held: its bytes are made only
+// when a program asks for them, so that a key that selects 100 MB costs what one that selects
+// a letter does.
+class TTextOffer : public QMimeData {
+public:
+    TTextOffer(QString text, TRange range) : text_(std::move(text)), range_(range) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString &mime) const override { return mime == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString &mime, QMetaType type) const override
+    {
+        if (mime != QLatin1String("text/plain"))
+            return {};
+        // The toolkit converts the answer again on its way out (to UTF-8, and for an old
+        // client to Latin-1 through UTF-16) without checking what it allocates: a request the
+        // memory left cannot answer that way is refused here, and nothing fails further on.
+        constexpr qint64 BytesAUnit = 3 + 2 + 1 + 3;
+        if (!MemoryAvailable(MemoryCost(range_.length, BytesAUnit)))
+            return {};
+        try {
+            const QStringView range = QStringView(text_).sliced(range_.start, range_.length);
+            if (type.id() == QMetaType::QByteArray)
+                return range.toUtf8();
+            return range.toString();
+        } catch (const std::bad_alloc &) {
+            return {};
+        }
+    }
+
+private:
+    const QString text_;
+    const TRange range_;
+};
+
+// Keys held or pressed in a row offer the selection once, this long after the last of them.
+constexpr int OfferDelay = 100; // ms
+
+} // namespace
+
+void TMemo::Offer(bool primary) const
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (HasSelection() && clipboard->supportsSelection())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
+    if (!HasSelection() || (primary && !clipboard->supportsSelection()))
+        return;
+    clipboard->setMimeData(new TTextOffer(text_.String(), {SelectionStart(), SelectionEnd() - SelectionStart()}),
+        primary ? QClipboard::Selection : QClipboard::Clipboard);
+}
+
+void TMemo::OfferSelectionLater()
+{
+    if (HasSelection() && QGuiApplication::clipboard()->supportsSelection())
+        offer_.start(OfferDelay, this);
 }
 
 QRect TMemo::CaretRect(qsizetype position) const
@@ -1200,7 +1254,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     if (event == QKeySequence::SelectAll) {
         event->accept();
         SelectAll();
-        SetPrimarySelection();
+        OfferSelectionLater();
         return;
     }
     if (event == QKeySequence::Copy) {
@@ -1253,7 +1307,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         MoveCaret(move, binding.select);
         EnsureVisible(position_);
         CaretMoved(oldPosition, oldAnchor, binding.select);
-        SetPrimarySelection(); // as the toolkit's box, after every key that moves its caret
+        OfferSelectionLater();
         event->accept();
         return;
     }
@@ -1315,7 +1369,7 @@ void TMemo::mouseReleaseEvent(QMouseEvent *event)
     }
     if (pressed_ && event->button() == Qt::LeftButton) {
         pressed_ = false;
-        SetPrimarySelection();
+        OfferSelectionLater();
     }
 }
 
@@ -1344,7 +1398,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
     tripleClickAt_ = event->position();
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     CaretMoved(oldPosition, oldAnchor);
-    SetPrimarySelection();
+    OfferSelectionLater();
 }
 
 void TMemo::ExtendSelection(qsizetype position, qreal x)
@@ -1403,6 +1457,11 @@ void TMemo::ExtendLinewise(qsizetype position)
 
 void TMemo::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == offer_.timerId()) {
+        offer_.stop();
+        Offer(true);
+        return;
+    }
     if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
         return;
@@ -1443,7 +1502,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent *event)
             + shortcut(QKeySequence::SelectAll),
         this, [this] {
             SelectAll();
-            SetPrimarySelection();
+            OfferSelectionLater();
         });
     all->setEnabled(text_.Size() > 0);
     all->setObjectName(QStringLiteral("select-all"));

@@ -174,7 +174,11 @@ private:
     qsizetype EndOfWord(qsizetype position) const;
     void SetCaretX();
     void SetCursor(qsizetype anchor, qsizetype position, bool keepX = false);
-    void SetPrimarySelection() const;
+    // The selection goes to the X primary selection once the keys or the mouse stop, never
+    // on every key; Ctrl+C puts it on the clipboard at once. Either way it is offered, not
+    // copied (TTextOffer in Memo.cpp).
+    void OfferSelectionLater();
+    void Offer(bool primary) const;
     // Tells a screen reader of the caret and the selection, and repaints; a selection made by a
     // key or a drag is told even where it did not change, as the toolkit tells it.
     void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false, bool caretTold = true);
@@ -224,6 +228,7 @@ private:
     QPointF tripleClickAt_;
     QBasicTimer tripleClick_;
     QBasicTimer autoScroll_;
+    QBasicTimer offer_; // the selection offered as the primary selection when it fires
 
     std::vector<Highlight> highlights_;
 
