@@ -17,6 +17,8 @@
 #include "vcl/Text.h"
 #include "vcl/TextCodec.h"
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -347,7 +349,18 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
         Press(Qt::Key_C, Qt::ControlModifier);
     } else if (which == QLatin1String("jump")) // a screen not laid out yet: as far from both ends as can be
         Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum() / 2);
-    else if (which == QLatin1String("shiftup") || which == QLatin1String("shiftpage")) {
+    else if (which == QLatin1String("extents")) {
+        // What the toolkit's bridge asks for a range of a screen reader's: each character's
+        // place, here 2000 of them at the start of the text or at its end (BENCH_AT=end).
+        QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
+        const int size = text->characterCount();
+        const int from = qEnvironmentVariable("BENCH_AT") == QLatin1String("end") ? size - 2001 : 0;
+        timer.restart();
+        QRect extents;
+        for (int i = from; i < from + 2000; ++i)
+            extents |= text->characterRect(i);
+        std::fprintf(stderr, "extents %d x %d\n", extents.width(), extents.height());
+    } else if (which == QLatin1String("shiftup") || which == QLatin1String("shiftpage")) {
         // After Ctrl+A: the key and all it causes, the offer of the selection to other
         // programs included (under X), in processor time.
         Press(Qt::Key_A, Qt::ControlModifier);
@@ -392,7 +405,7 @@ int RunChild(const QString &which)
     else if (which == QLatin1String("zoom") || which == QLatin1String("find") || which == QLatin1String("step")
         || which == QLatin1String("end") || which == QLatin1String("row") || which == QLatin1String("all")
         || which == QLatin1String("copy") || which == QLatin1String("jump") || which == QLatin1String("shiftup")
-        || which == QLatin1String("shiftpage"))
+        || which == QLatin1String("shiftpage") || which == QLatin1String("extents"))
         ms = ViewerToolWithProgram(which, qEnvironmentVariable("BENCH_FIND"));
     else if (which == QLatin1String("minimal")) {
         QWidget window; // what the plugin waits for before it quits
@@ -704,6 +717,9 @@ int main(int argc, char *argv[])
             {QStringLiteral("BENCH_FIND"), QStringLiteral("ключ")}};
         add(QStringLiteral("Ctrl+End in a 1 MB line, find row open"),
             {child("end", longLine, rowOpen), child("end", longLine)}, QStringLiteral("≤ 1.2"));
+        const QMap<QString, QString> atEnd{{QStringLiteral("BENCH_AT"), QStringLiteral("end")}};
+        add(QStringLiteral("a screen reader's extents of 2000 characters in a 1 MB line, its end against its start"),
+            {child("extents", longLine, atEnd), child("extents", longLine)}, QStringLiteral("≤ 1.2"));
         add(QStringLiteral("zoom a step in a 1 MB line, find row open"),
             {child("zoom", longLine, rowOpen), child("zoom", longLine)}, QStringLiteral("≤ 1.2"));
     }

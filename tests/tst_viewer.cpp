@@ -7,7 +7,12 @@
 #include "vcl/TextCodec.h"
 
 #include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -64,6 +69,76 @@ QByteArray LargeWalkthrough(qint64 bytes, const QString &each)
     return text;
 }
 
+// A child with the real bridge of a screen reader: an X display and a session bus with the
+// accessibility bus on it, started first, as a desktop session does. False where the tools are
+// missing.
+bool ScreenReaderBridge(ChildOptions &options)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+        return false;
+    options.wrapper = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                       "org.a11y.Bus.GetAddress >/dev/null && exec xvfb-run -a \"$@\""),
+        QStringLiteral("sh")};
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    options.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return true;
+}
+
+// Asks the program's own viewer over the accessibility bus, as another program on it would,
+// and prints what came back: "answered" and its first argument's summary, or "no answer".
+void AskTheViewer(const QString &method, const QList<QVariant> &arguments)
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+    QDBusConnection client = QDBusConnection::connectToBus(reply.arguments().value(0).toString(),
+        QStringLiteral("another program"));
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1")
+                             .arg(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(Form1->Memo1)));
+    QDBusMessage call = QDBusMessage::createMethodCall(QDBusConnection(QStringLiteral("a11y")).baseService(), path,
+        QStringLiteral("org.a11y.atspi.Text"), method);
+    call.setArguments(arguments);
+    // The answer comes from this process's own event loop: the call must not block it.
+    QDBusPendingCallWatcher watcher(client.asyncCall(call, 120000));
+    if (!QTest::qWaitFor([&] { return watcher.isFinished(); }, 60000)) {
+        std::printf("no answer\n");
+        return;
+    }
+    const QDBusMessage answer = watcher.reply();
+    if (answer.type() != QDBusMessage::ReplyMessage) {
+        std::printf("error %s\n", qPrintable(answer.errorMessage()));
+        return;
+    }
+    const QVariant first = answer.arguments().value(0);
+    if (first.metaType() == QMetaType::fromType<QString>()) {
+        std::printf("answered %lld characters\n", qlonglong(first.toString().size()));
+        return;
+    }
+    // A range's extents: held, where the range is short, to its characters' own.
+    const int start = arguments.value(0).toInt(), end = arguments.value(1).toInt();
+    if (end - start > 5000) {
+        std::printf("answered\n");
+        return;
+    }
+    // Four integers: x, y, width and height.
+    const QList<QVariant> place = answer.arguments();
+    const QRect extents(place.value(0).toInt(), place.value(1).toInt(), place.value(2).toInt(), place.value(3).toInt());
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
+    QRect characters;
+    for (int i = start; i <= end; ++i)
+        characters |= text->characterRect(i);
+    if (extents == characters && extents.isValid())
+        std::printf("answered as its characters\n");
+    else
+        std::printf("answered otherwise than its characters: %d,%d %dx%d against %d,%d %dx%d\n", extents.x(),
+            extents.y(), extents.width(), extents.height(), characters.x(), characters.y(), characters.width(),
+            characters.height());
+}
+
 // The program started in a child and its main window shown; none when the window never showed.
 std::unique_ptr<vcl::TApplication> ShowProgram()
 {
@@ -118,6 +193,8 @@ private slots:
     void textIsShownWholeOrRefusedUnderAMemoryLimit();
     void zoomStepIsTakenOrRefusedUnderAMemoryLimit_data();
     void zoomStepIsTakenOrRefusedUnderAMemoryLimit();
+    void screenReaderRequestsAreAnsweredAtOnce_data();
+    void screenReaderRequestsAreAnsweredAtOnce();
     void clickWithoutSelectionDoesNothing();
     void longWorkShowsTheBusyCursor();
 
@@ -550,6 +627,29 @@ int ViewerTest::RunChild(const QByteArray &which)
         std::printf("viewer %s\n", Form1->Memo1->Text().LineCount() == shownLines ? "whole" : "changed");
         return 0;
     }
+    if (which.startsWith("ask ")) {
+        // "ask <extents|text> <lines|line>": a request of another program on the accessibility
+        // bus, on 200,000 lines of prose or one line of a megabyte.
+        const QList<QByteArray> words = which.split(' ');
+        const QByteArray text = words.value(2) == "line" ? (line + QLatin1Char(' ')).repeated(1 << 20 / 52).toUtf8()
+                                                         : LargeWalkthrough(200000 * 52, line);
+        if (!fixture.File("files/RPG/locked.txt", text))
+            return 3;
+        const auto application = ShowProgram();
+        if (!application || !QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000))
+            return 4;
+        ClickLine(1);
+        Form1->Memo1->viewport()->repaint();
+        if (words.value(1) == "extents")
+            AskTheViewer(QStringLiteral("GetRangeExtents"), {0, INT_MAX, 0u});
+        else if (words.value(1) == "range")
+            AskTheViewer(QStringLiteral("GetRangeExtents"), {int(text.size() / 4), int(text.size() / 4) + 100000, 0u});
+        else if (words.value(1) == "screen") // from the first screen line to the fifth, and a letter
+            AskTheViewer(QStringLiteral("GetRangeExtents"), {3, 260, 0u});
+        else
+            AskTheViewer(QStringLiteral("GetText"), {0, -1});
+        return 0;
+    }
     if (which.startsWith("memory ")) {
         const QByteArray text = LargeWalkthrough(which.split(' ').value(1).toLongLong() << 20, line);
         lines = text.count('\n');
@@ -647,19 +747,8 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     QFETCH(QString, outcome);
     ChildOptions options;
     if (screenReader) {
-        // The real bridge: an X display and a session bus with the accessibility bus on it.
-        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
+        if (!ScreenReaderBridge(options))
             QSKIP("needs xvfb-run, dbus-run-session and dbus-send");
-        // The accessibility bus is started first, as a desktop session does.
-        options.wrapper = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"),
-            QStringLiteral("-c"),
-            QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                           "org.a11y.Bus.GetAddress >/dev/null && exec xvfb-run -a \"$@\""),
-            QStringLiteral("sh")};
-        options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        options.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     }
     // What the child reports, without what the accessibility services print.
     QStringList report;
@@ -678,6 +767,42 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     if (!outcome.isEmpty())
         QVERIFY2(outcome == QLatin1String("shown") ? whole : refused, qPrintable(output));
 #endif
+}
+
+void ViewerTest::screenReaderRequestsAreAnsweredAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("which");
+    QTest::addColumn<QString>("expected");
+    // The toolkit's bridge asks the place of every character of a range, the end included,
+    // counting in an int: to 2^31-1 it never ended.
+    QTest::newRow("the extents of 0 to 2^31-1, 200,000 lines") << QByteArray("ask extents lines") << "answered";
+    QTest::newRow("the extents of 0 to 2^31-1, a line of a megabyte") << QByteArray("ask extents line") << "answered";
+    QTest::newRow("the extents of 100,000 characters of a line of a megabyte")
+        << QByteArray("ask range line") << "answered";
+    QTest::newRow("the extents of a few screen lines, 200,000 lines")
+        << QByteArray("ask screen lines") << "answered as its characters";
+    QTest::newRow("the extents of a few screen lines, a line of a megabyte")
+        << QByteArray("ask screen line") << "answered as its characters";
+    // At most a megabyte's characters (2^20) in one answer.
+    QTest::newRow("the whole text of 10 MB") << QByteArray("ask text lines") << "answered 1048576 characters";
+}
+
+// Another program on the accessibility bus asks the viewer for the extents of a range or for
+// its whole text: the answer comes in time bounded by the screen, never the text's length.
+void ViewerTest::screenReaderRequestsAreAnsweredAtOnce()
+{
+    QFETCH(QByteArray, which);
+    QFETCH(QString, expected);
+    ChildOptions options;
+    if (!ScreenReaderBridge(options))
+        QSKIP("needs xvfb-run, dbus-run-session and dbus-send");
+    QStringList answers;
+    const QString output = QString::fromUtf8(RunAgain(ChildCase, which.constData(), options));
+    for (const QString &line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("answered")) || line.startsWith(QLatin1String("no answer"))
+            || line.startsWith(QLatin1String("error")))
+            answers << line;
+    QVERIFY2(answers == QStringList{expected}, qPrintable(output));
 }
 
 void ViewerTest::clickWithoutSelectionDoesNothing()

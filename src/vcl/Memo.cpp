@@ -84,6 +84,28 @@ bool AtWordSeparator(QChar c)
     return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c);
 }
 
+// The screen line of a layout holding a position, as QTextLayout::lineForTextPosition finds
+// it, by halving: the toolkit looks from the first screen line, so that a question about the
+// end of a long line cost all its screen lines.
+QTextLine LineFor(const QTextLayout *layout, int position)
+{
+    const int count = layout->lineCount();
+    if (count == 0)
+        return {};
+    if (position == layout->text().size())
+        return layout->lineAt(count - 1);
+    int low = 0, high = count;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QTextLine line = layout->lineAt(middle);
+        if (line.textStart() + line.textLength() > position)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low < count ? layout->lineAt(low) : QTextLine();
+}
+
 int Clamped(qsizetype value)
 {
     return int(std::clamp<qsizetype>(value, INT_MIN / 2, INT_MAX / 2));
@@ -235,10 +257,8 @@ void TMemo::Show(TText text, bool anywhere)
     AdjustScrollBar();
     viewport()->update();
     if (QAccessible::isActive()) {
-        // The text itself goes with the notice only while it is small: a screen reader asks
-        // for what it reads, and a hundred megabytes would go over the bus in one message.
-        constexpr qsizetype Told = 1 << 20;
-        if (text_.Size() <= Told) {
+        // The text itself goes with the notice only while it is small.
+        if (text_.Size() <= ToldAtOnce) {
             QAccessibleTextUpdateEvent update(this, 0, QString(), text_.String());
             QAccessible::updateAccessibility(&update);
         }
@@ -319,7 +339,8 @@ QTextLayout *TMemo::LayOut(qsizetype line) const
     }
     layout->endLayout();
     QTextLayout *result = layout.get();
-    laid_.emplace(line, Laid{std::move(layout), ++uses_});
+    const qreal bottom = layout->boundingRect().bottom();
+    laid_.emplace(line, Laid{std::move(layout), ++uses_, bottom});
     const qint64 before = screenLines_->Total();
     screenLines_->Set(line, std::max(1, result->lineCount()));
     // The scroll bar follows the count, which lays out the last screen: told once, not again
@@ -331,8 +352,8 @@ QTextLayout *TMemo::LayOut(qsizetype line) const
 
 qreal TMemo::LineHeight(qsizetype line) const
 {
-    const QTextLayout *layout = LayOut(line);
-    qreal height = layout->boundingRect().bottom();
+    LayOut(line);
+    qreal height = laid_.find(line)->second.bottom;
     if (line == text_.LineCount() - 1)
         height += Margin;
     return height;
@@ -344,7 +365,7 @@ QTextLine TMemo::ScreenLine(qsizetype position, qsizetype *line) const
     const qsizetype at = text_.LineAt(position);
     if (line)
         *line = at;
-    return LayOut(at)->lineForTextPosition(int(position - text_.LineStart(at)));
+    return LineFor(LayOut(at), int(position - text_.LineStart(at)));
 }
 
 void TMemo::ForgetLayouts()
@@ -370,7 +391,7 @@ void TMemo::KeepScreenOnly() const
         const auto found = laid_.find(last);
         if (found == laid_.end())
             break;
-        y += found->second.layout->boundingRect().bottom();
+        y += found->second.bottom;
         if (y > viewport()->height())
             break;
     }
@@ -1119,7 +1140,7 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
     // A long line: its screen lines on screen a few at a time, each few with only its own
     // highlights. Drawn whole, each highlight would be drawn over every screen line on screen.
     constexpr int Together = 8;
-    const int caretLine = caret ? layout->lineForTextPosition(int(position_ - at)).lineNumber() : -1;
+    const int caretLine = caret ? LineFor(layout, int(position_ - at)).lineNumber() : -1;
     const int first = std::max(0, FirstBelow(layout, offset.y(), exposed.top()) - 1);
     for (int i = first; i < layout->lineCount(); i += Together) {
         const int last = std::min(i + Together, layout->lineCount()) - 1;

@@ -143,6 +143,10 @@ private:
     friend class TMemoAccessible;
     class TScreenLines;
 
+    // The most of the text a screen reader gets in one answer or notice: it asks for what it
+    // reads, and a hundred megabytes would go over the bus in one message.
+    static constexpr qsizetype ToldAtOnce = qsizetype(1) << 20;
+
     // ---- layout ----
     QTextLayout *LayOut(qsizetype line) const; // laid out at the box's width, kept a while
     qreal LineHeight(qsizetype line) const;    // of a line of text, its margin included
@@ -201,6 +205,7 @@ private:
     struct Laid {
         std::unique_ptr<QTextLayout> layout;
         quint64 used = 0;
+        qreal bottom = 0; // of its bounding rectangle, which the toolkit finds from every screen line
     };
     mutable std::unordered_map<qsizetype, Laid> laid_;
     mutable quint64 uses_ = 0;

@@ -4,12 +4,18 @@
 #include "vcl/Memo.h"
 
 #include <QAccessibleWidget>
+#include <QDBusMessage>
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <optional>
 #include <utility>
+
+// QtDBus's hook that sees each method call before it is handled: exported by the library,
+// declared in a private header only.
+void qDBusAddSpyHook(void (*hook)(const QDBusMessage &));
 
 namespace vcl {
 
@@ -69,7 +75,14 @@ public:
         const qsizetype at = Valid(position, Memo()->Position());
         Memo()->Select(at, at);
     }
-    QString text(int start, int end) const override { return Memo()->TextBetween(start, end); }
+    // At most ToldAtOnce units from start: a request for the whole of a huge text would freeze
+    // the window while its answer is made and sent.
+    QString text(int start, int end) const override
+    {
+        if (end > start)
+            end = int(std::min<qsizetype>(end, qsizetype(start) + TMemo::ToldAtOnce));
+        return Memo()->TextBetween(start, end);
+    }
     int characterCount() const override { return int(Memo()->Text().Size()); }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
@@ -87,23 +100,19 @@ public:
         return Told(Boundaries(Valid(Boundaries(at, type).second, at), type), start, end);
     }
 
-    // Where a character is drawn on the screen, as tall as the font's letters.
+    // The bridge is about to ask for the extents of the range from first to last, both
+    // included, as characterRect of first (SeeAccessibilityCall).
+    void ExpectRange(qsizetype first, qsizetype last) { range_ = {first, last}; }
+
     QRect characterRect(int offset) const override
     {
-        const TMemo *memo = Memo();
-        if (offset < 0 || offset >= memo->Text().Size())
-            return {};
-        const QRect caret = memo->CaretRect(offset);
-        qsizetype line = 0;
-        const QTextLine screenLine = memo->ScreenLine(offset, &line);
-        if (!screenLine.isValid())
-            return {};
-        const QFontMetrics metrics(memo->font());
-        const QString letter = memo->TextBetween(offset, offset + 1);
-        const int height = metrics.height();
-        const QRect rect(caret.left(), int(caret.top() + screenLine.ascent() + metrics.descent()) - height,
-            metrics.horizontalAdvance(letter), height);
-        return QRect(memo->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        if (range_ && range_->first == offset) {
+            const auto [first, last] = *range_;
+            range_.reset();
+            return RangeRect(first, last);
+        }
+        range_.reset();
+        return CharacterRect(offset);
     }
     int offsetAtPoint(const QPoint &point) const override
     {
@@ -147,6 +156,60 @@ public:
 
 private:
     TMemo *Memo() const { return static_cast<TMemo *>(widget()); }
+
+    // Where a character is drawn on the screen, as tall as the font's letters.
+    QRect CharacterRect(qsizetype offset) const
+    {
+        const TMemo *memo = Memo();
+        if (offset < 0 || offset >= memo->Text().Size())
+            return {};
+        const QRect caret = memo->CaretRect(offset);
+        qsizetype line = 0;
+        const QTextLine screenLine = memo->ScreenLine(offset, &line);
+        if (!screenLine.isValid())
+            return {};
+        const QFontMetrics metrics(memo->font());
+        const QString letter = memo->TextBetween(offset, offset + 1);
+        const int height = metrics.height();
+        const QRect rect(caret.left(), int(caret.top() + screenLine.ascent() + metrics.descent()) - height,
+            metrics.horizontalAdvance(letter), height);
+        return QRect(memo->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+
+    // What the characters from first to last take together, found from the first and the last
+    // character of each screen line the range covers; past a few screens, the rest of the
+    // range takes the text area's width down (or up) to its last character.
+    QRect RangeRect(qsizetype first, qsizetype last) const
+    {
+        const TMemo *memo = Memo();
+        const TText &text = memo->Text();
+        first = std::max<qsizetype>(first, 0);
+        last = std::min(last, text.Size() - 1);
+        QRect rect;
+        int screenLines = 0;
+        for (qsizetype at = first; at <= last;) {
+            if (++screenLines > MeasuredScreenLines) {
+                rect |= CharacterRect(last);
+                const QRect area(memo->viewport()->mapToGlobal(QPoint(0, 0)), memo->viewport()->size());
+                rect.setLeft(std::min(rect.left(), area.left()));
+                rect.setRight(std::max(rect.right(), area.right()));
+                break;
+            }
+            qsizetype line = 0;
+            const QTextLine screenLine = memo->ScreenLine(at, &line);
+            const qsizetype end = screenLine.isValid()
+                ? text.LineStart(line) + screenLine.textStart() + screenLine.textLength()
+                : text.LineEnd(line);
+            rect |= CharacterRect(at);
+            if (const qsizetype to = std::min(last, end - 1); to > at)
+                rect |= CharacterRect(to);
+            at = std::max(end, at + 1);
+        }
+        return rect;
+    }
+    static constexpr int MeasuredScreenLines = 256;
+
+    mutable std::optional<std::pair<qsizetype, qsizetype>> range_;
 
     // A position the toolkit's cursor takes, or where it was: it keeps its place when given
     // one outside the text.
@@ -217,11 +280,53 @@ QAccessibleInterface *MemoAccessible(const QString &key, QObject *object)
     return nullptr;
 }
 
+// A screen reader's request for the extents of a range goes to the toolkit's bridge, which
+// asks characterRect of every offset from the range's start to its end, the end included,
+// counting in an int: an end of 2^31-1 never ends, and a long range costs its length in
+// questions. Any program on the accessibility bus can send that. So each such request is seen
+// first (QtDBus's spy hook, on the main thread, just before the bridge takes the same
+// message): its end is brought into the text, and for the viewer the range becomes its first
+// two offsets, the first of which the viewer answers for the whole range.
+void SeeAccessibilityCall(const QDBusMessage &message)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage || message.member() != QLatin1String("GetRangeExtents")
+        || message.interface() != QLatin1String("org.a11y.atspi.Text"))
+        return;
+    QList<QVariant> arguments = message.arguments();
+    const QLatin1String prefix("/org/a11y/atspi/accessible/");
+    if (arguments.size() != 3 || !message.path().startsWith(prefix))
+        return;
+    bool ok = false;
+    const QAccessible::Id id = message.path().mid(prefix.size()).toUInt(&ok);
+    QAccessibleInterface *accessible = ok ? QAccessible::accessibleInterface(id) : nullptr;
+    QAccessibleTextInterface *text = accessible ? accessible->textInterface() : nullptr;
+    if (!text)
+        return;
+    const int start = arguments[0].toInt();
+    int end = arguments[1].toInt();
+    if (end == -1) // the whole text, in the bridge's words
+        end = text->characterCount();
+    if (end <= start) // answered with nothing
+        return;
+    end = std::min(end, text->characterCount()); // no character has a place past the text
+    if (auto *memo = dynamic_cast<TMemoAccessible *>(accessible)) {
+        memo->ExpectRange(start, end);
+        end = start + 1;
+    }
+    arguments[1] = end;
+    // The message the bridge gets shares these arguments.
+    const_cast<QDBusMessage &>(message).setArguments(arguments);
+}
+
 } // namespace
 
 void InstallMemoAccessible()
 {
-    static const bool installed = (QAccessible::installFactory(MemoAccessible), true);
+    static const bool installed = [] {
+        QAccessible::installFactory(MemoAccessible);
+        qDBusAddSpyHook(SeeAccessibilityCall);
+        return true;
+    }();
     Q_UNUSED(installed)
 }
 
