@@ -3,7 +3,7 @@
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
 //                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,bigselect,linefind,
-//                          short,small,start]   (--help prints the usage)
+//                          dense,short,small,start]   (--help prints the usage)
 // For profiling a child by hand: "kestrune-bench --child open|decode|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
@@ -102,6 +102,19 @@ void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine, bool marke
         file.write(chunk);
         written += chunk.size();
     }
+}
+
+// Paragraphs of about 12 KB of the same words (one line each, shorter than what the viewer
+// draws apart as a long line), to the given size: what thousands of matches on screen cost.
+void MakeParagraphs(const QString &path, qint64 bytes)
+{
+    QStringEncoder encoder("windows-1251");
+    const QByteArray words = encoder.encode(QStringLiteral("идите налево, возьмите ключ и откройте дверь в башню. "));
+    const QByteArray paragraph = words.repeated(12000 / int(words.size())) + "\r\n";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    for (qint64 written = 0; written < bytes; written += paragraph.size())
+        file.write(paragraph);
 }
 
 // Lines of one letter each, to the given size: what costs a viewer by its lines, not its bytes.
@@ -521,7 +534,7 @@ int main(int argc, char *argv[])
                        "same work, in fresh processes taking turns, and prints medians and ratios."));
     parser.addHelpOption();
     const QStringList cases{"scan", "search", "growth", "open", "big", "line", "zoom", "find", "bigzoom", "bigfind",
-        "bigselect", "linefind", "short", "small", "start"};
+        "bigselect", "linefind", "dense", "short", "small", "start"};
     const QCommandLineOption runsOption("runs", "Runs a side (7).", "N", "7");
     const QCommandLineOption sectionsOption("sections", "Sections of the large catalogue (100).", "S", "100");
     const QCommandLineOption walkthroughsOption("walkthroughs", "Walkthroughs a section (1000).", "W", "1000");
@@ -584,6 +597,12 @@ int main(int argc, char *argv[])
                                           : QString();
     const QString tenthLine = wanted("small") ? walkthroughFolder(QStringLiteral("100kline"), qint64(100) << 10, true)
                                               : QString();
+    QString paragraphs;
+    if (wanted("dense")) {
+        paragraphs = work.filePath(QStringLiteral("paragraphs"));
+        QDir().mkpath(paragraphs + QStringLiteral("/files/Раздел"));
+        MakeParagraphs(paragraphs + QStringLiteral("/files/Раздел/Абзацы.txt"), qint64(100) << 10);
+    }
     QString shortLines;
     if (wanted("short")) {
         shortLines = work.filePath(QStringLiteral("short"));
@@ -709,6 +728,13 @@ int main(int argc, char *argv[])
     };
     viewerRows(open10, openMb, wanted("zoom"), wanted("find"));
     viewerRows(open100, bigMb, wanted("bigzoom"), wanted("bigfind"));
+    if (wanted("dense") && wanted("small")) {
+        // A space is found on every few letters: a paint costs the matches on screen, drawn
+        // once each, whatever the paragraph holds.
+        const QMap<QString, QString> space{{QStringLiteral("BENCH_FIND"), QStringLiteral(" ")}};
+        add(QStringLiteral("find a space, 12 KB paragraphs against 80-character lines"),
+            {child("find", paragraphs, space), child("find", tenth, space)}, QStringLiteral("≤ 1.5"));
+    }
     if (wanted("bigfind"))
         add(QStringLiteral("F3 to a match 1 MB on, %1 MB").arg(bigMb),
             {child("step", open100, marker), child("bare", open100)}, QStringLiteral("≤ 0.02"));

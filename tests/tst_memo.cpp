@@ -348,6 +348,8 @@ void MemoTest::highlightsPaintAsTheToolkitsExtraSelections_data()
     QTest::newRow("overlapping, under the selection")
         << QStringLiteral("ааааа б ").repeated(3000) << "аа" << 41 << false << 0;
     QTest::newRow("in a long line, zoomed in") << longLine << "слово" << 20 << false << 1;
+    QTest::newRow("a space after every word of a paragraph, drawn a screen line at a time")
+        << QStringLiteral("идите налево, ").repeated(800) << " " << 30 << true << 0;
 }
 
 // The find row's highlights: drawn as the toolkit draws extra selections, under the caret's

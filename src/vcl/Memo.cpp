@@ -1102,8 +1102,19 @@ void TMemo::paintEvent(QPaintEvent *event)
 void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const
 {
     QTextLayout *layout = LayOut(line);
+    const int count = layout->lineCount();
     const qsizetype at = text_.LineStart(line);
     const qsizetype length = text_.LineEnd(line) - at + 1; // with its break
+    // The screen lines exposed, and the part of the text they show.
+    int first = 0, last = count - 1;
+    if (count > 1) {
+        first = std::max(0, FirstBelow(layout, offset.y(), exposed.top()) - 1);
+        last = std::min(count - 1, FirstBelow(layout, offset.y(), exposed.bottom()) + 1);
+    }
+    const qsizetype shownStart = count > 0 ? at + layout->lineAt(first).textStart() : at;
+    const qsizetype shownEnd = count > 0 && last < count - 1
+        ? at + layout->lineAt(last).textStart() + layout->lineAt(last).textLength()
+        : at + length;
     QList<QTextLayout::FormatRange> ranges;
     const auto add = [&](qsizetype start, qsizetype end, const QTextCharFormat &format) {
         start -= at;
@@ -1111,14 +1122,17 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
         if (start < length && end > 0 && end > start)
             ranges.append({Clamped(start), Clamped(end) - Clamped(start), format});
     };
+    const auto shown = [&](qsizetype start, qsizetype end) { return start <= shownEnd && end >= shownStart; };
     for (const Highlight &highlight : highlights_) {
+        if (!shown(highlight.start, highlight.End()))
+            continue;
         QTextCharFormat format;
         format.setBackground(highlight.background);
         if (highlight.foreground.style() != Qt::NoBrush)
             format.setForeground(highlight.foreground);
-        add(highlight.start, highlight.start + highlight.length, format);
+        add(highlight.start, highlight.End(), format);
     }
-    if (HasSelection()) {
+    if (HasSelection() && shown(SelectionStart(), SelectionEnd())) {
         // In the colours of the focus the box has, as the toolkit's.
         const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
         QTextCharFormat format;
@@ -1131,25 +1145,23 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
         add(SelectionStart(), SelectionEnd(), format);
     }
     const bool caret = hasFocus() && isEnabled() && position_ >= at && position_ < at + length;
-    if (text_.LineEnd(line) - at < LongLine || ranges.isEmpty()) {
+    if (count <= 1 || ranges.isEmpty()) {
         layout->draw(&painter, offset, ranges, exposed);
         if (caret)
             layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
         return;
     }
-    // A long line: its screen lines on screen a few at a time, each few with only its own
-    // highlights. Drawn whole, each highlight would be drawn over every screen line on screen.
-    constexpr int Together = 8;
+    // A screen line at a time, each with only the highlights on it: the toolkit draws every
+    // screen line of its clip once for each highlight it is given, so that a paragraph with
+    // thousands of matches cost thousands of draws of each screen line.
     const int caretLine = caret ? LineFor(layout, int(position_ - at)).lineNumber() : -1;
-    const int first = std::max(0, FirstBelow(layout, offset.y(), exposed.top()) - 1);
-    for (int i = first; i < layout->lineCount(); i += Together) {
-        const int last = std::min(i + Together, layout->lineCount()) - 1;
-        const QTextLine top = layout->lineAt(i), bottom = layout->lineAt(last);
-        const QRectF box(exposed.left(), offset.y() + top.y(), exposed.width(), bottom.y() + bottom.height() - top.y());
+    for (int i = first; i <= last; ++i) {
+        const QTextLine screenLine = layout->lineAt(i);
+        const QRectF box(exposed.left(), offset.y() + screenLine.y(), exposed.width(), screenLine.height());
         if (box.top() > exposed.bottom())
             break;
-        const int from = top.textStart();
-        const int to = bottom.textStart() + bottom.textLength() + (last == layout->lineCount() - 1 ? 1 : 0);
+        const int from = screenLine.textStart();
+        const int to = from + screenLine.textLength() + (i == count - 1 ? 1 : 0);
         QList<QTextLayout::FormatRange> own;
         for (const QTextLayout::FormatRange &range : std::as_const(ranges))
             if (range.start <= to && range.start + range.length > from)
@@ -1158,7 +1170,7 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);
         layout->draw(&painter, offset, own, clip);
-        if (caretLine >= i && caretLine <= last)
+        if (i == caretLine)
             layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
         painter.restore();
     }
