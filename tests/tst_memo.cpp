@@ -247,7 +247,7 @@ private slots:
     void scrollBarStepsAsTheToolkitsBox();
     void takesFocusAndShowsThePointerAsTheToolkitsBox();
     void screenReaderIsToldWhatTheToolkitsBoxTells_data();
-    void screenReaderIsToldWhatTheToolkitsBoxTells();
+    void screenReaderIsToldWhatTheToolkitsBoxTellsWordsWithTheirSpaces();
     void screenReaderHearsTheCaretAndTheSelectionMove();
     void contextMenuOffersWhatTheToolkitsBoxOffers();
     void copiesTheSelectionAsTheToolkitsBox();
@@ -578,8 +578,9 @@ void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTells_data()
 }
 
 // Text at, before and after an offset, for every unit a reader asks for, as the toolkit's
-// box's own accessible interface answers; and the rest of what it tells of itself.
-void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTells()
+// box's own accessible interface answers (words better: as AT-SPI defines them); and the rest
+// of what it tells of itself.
+void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTellsWordsWithTheirSpaces()
 {
     QFETCH(QString, text);
     QFETCH(int, offset);
@@ -605,8 +606,8 @@ void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTells()
     Press(&boxes.memo, QStringLiteral("Down Down Right"));
     Press(&boxes.box, QStringLiteral("Down Down Right"));
     QCOMPARE(ours->cursorPosition(), theirs->cursorPosition());
-    for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-             QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary})
+    for (const auto type : {QAccessible::CharBoundary, QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+             QAccessible::ParagraphBoundary, QAccessible::NoBoundary})
         for (const QString how : {"at", "before", "after"})
             QVERIFY2(Boundary(ours, how, offset, type) == Boundary(theirs, how, offset, type),
                 qPrintable(QStringLiteral("%1 %2 %3: ours %4, the box's %5")
@@ -614,6 +615,23 @@ void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTells()
                                .arg(int(type))
                                .arg(offset)
                                .arg(Boundary(ours, how, offset, type), Boundary(theirs, how, offset, type))));
+    // Better than the box: a word is AT-SPI's, the box's bare word with the spaces after it, and
+    // the words before and after it are its neighbours in its line.
+    int start = 0, end = 0;
+    theirs->textAtOffset(offset, QAccessible::WordBoundary, &start, &end);
+    while (end < text.size() && text[end] != u'\n' && text[end].isSpace())
+        ++end;
+    const auto word = [&](int from, int to) {
+        return QStringLiteral("%1..%2 \"%3\"").arg(from).arg(to).arg(text.mid(from, to - from));
+    };
+    QCOMPARE(Boundary(ours, QStringLiteral("at"), offset, QAccessible::WordBoundary), word(start, end));
+    int nextStart = 0, nextEnd = 0, previousStart = 0, previousEnd = 0;
+    ours->textAfterOffset(offset, QAccessible::WordBoundary, &nextStart, &nextEnd);
+    ours->textBeforeOffset(offset, QAccessible::WordBoundary, &previousStart, &previousEnd);
+    if (offset >= 0 && offset <= text.size() && end < text.size() && text[end] != u'\n')
+        QCOMPARE(nextStart, end);
+    if (offset >= 0 && offset <= text.size() && start > 0 && text[start - 1] != u'\n')
+        QCOMPARE(previousEnd, start);
     QCOMPARE(ours->text(0, 20), theirs->text(0, 20));
     // A selection set by the reader, then read back.
     if (offset >= 0 && offset < text.size()) {

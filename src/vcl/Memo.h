@@ -213,10 +213,18 @@ private:
     mutable qreal widest_ = 0;                  // of the lines laid out, margins included
     mutable bool adjusting_ = false;
 
-    int textWidth_ = 0;     // what the lines are laid out to, once the box has been sized
-    qsizetype topLine_ = 0; // the first line of text shown
-    int topSub_ = 0;        // and its first screen line shown
-    qreal topFraction_ = 0; // of a pixel, left of the last scroll
+    // The scroll state. The screen starts at screen line topSub_ of line topLine_, less
+    // topFraction_ pixels: a scroll moves the toolkit's box by whole pixels and keeps the rest
+    // for the next, and this box paints where that one does. The vertical bar counts screen
+    // lines as the toolkit's box does: its value is the screen lines above the screen's first
+    // (TScreenLines::Before), where a line not laid out since the last change of width counts
+    // one, so the bar's range grows as lines are laid out (AdjustScrollBar). Moving the bar
+    // sets topLine_ and topSub_ from its value (SetTopFromBar); the caret and the page keys
+    // set them and the bar together (SetTop). settingBar_ tells the bar's own signal apart.
+    int textWidth_ = 0; // what the lines are laid out to, once the box has been sized
+    qsizetype topLine_ = 0;
+    int topSub_ = 0;
+    qreal topFraction_ = 0;
     bool settingBar_ = false;
 
     qsizetype position_ = 0;

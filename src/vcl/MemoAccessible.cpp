@@ -236,11 +236,18 @@ private:
         case QAccessible::CharBoundary:
             return {at, memo->NextPosition(at, false)};
         case QAccessible::WordBoundary: {
+            // AT-SPI's word (WORD_START, which a screen reader asks for, and the bridge asks
+            // either kind as this one): the word, as the toolkit's cursor takes it, with the
+            // spaces after it up to the next word's start in its line. The toolkit's own box
+            // answers the bare word, so that a reader's word moves lose the word they pass.
             qsizetype start = memo->StartOfWord(at);
             if (start < 0)
                 start = at;
-            qsizetype end = memo->EndOfWord(start);
-            return {start, end < 0 ? start : end};
+            qsizetype end = std::max(memo->EndOfWord(start), start);
+            const QString &all = text.String();
+            for (const qsizetype lineEnd = text.LineEnd(text.LineAt(start)); end < lineEnd && all[end].isSpace();)
+                ++end;
+            return {start, end};
         }
         case QAccessible::SentenceBoundary: {
             const qsizetype first = text.LineStart(line);
