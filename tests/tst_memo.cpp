@@ -246,7 +246,7 @@ private slots:
     void wheelScrollsAsTheToolkitsBox();
     void scrollBarStepsAsTheToolkitsBox();
     void takesFocusAndShowsThePointerAsTheToolkitsBox();
-    void screenReaderIsToldWhatTheToolkitsBoxTells_data();
+    void screenReaderIsToldWhatTheToolkitsBoxTellsWordsWithTheirSpaces_data();
     void screenReaderIsToldWhatTheToolkitsBoxTellsWordsWithTheirSpaces();
     void screenReaderHearsTheCaretAndTheSelectionMove();
     void contextMenuOffersWhatTheToolkitsBoxOffers();
@@ -565,7 +565,7 @@ void MemoTest::takesFocusAndShowsThePointerAsTheToolkitsBox()
     QCOMPARE(boxes.memo.verticalScrollBar()->singleStep(), boxes.box.verticalScrollBar()->singleStep());
 }
 
-void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTells_data()
+void MemoTest::screenReaderIsToldWhatTheToolkitsBoxTellsWordsWithTheirSpaces_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("offset");
