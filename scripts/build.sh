@@ -13,10 +13,15 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev 
   xvfb xauth xclip dbus-bin dbus-daemon dbus-x11 at-spi2-core libglib2.0-bin strace dpkg-dev lintian
   orca speech-dispatcher openbox xdotool x11-xkb-utils weston qt6-wayland xdg-utils)
 
+echo "== packages: checking ${#packages[@]} Debian packages"
+# One query for all: a package dpkg does not know is missing too.
+installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '/ install ok installed$/ {print $1}')
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  grep -qxF "$package" <<<"$installed" || missing+=("$package")
 done
+[ ${#missing[@]} -eq 0 ] || echo "== packages: installing ${missing[*]}"
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
