@@ -172,6 +172,7 @@ private slots:
     void zoomKeepsTheCurrentMatchOnScreen_data();
     void zoomKeepsTheCurrentMatchOnScreen();
     void closeButtonHasAPictureOfItsOwn();
+    void enterOnEveryControlOfTheRowActsThere();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
     void enterAndEscKeepTheirMeaningOutsideTheField();
     void findKeysOpenTheRowWhereverTheFocusIs_data();
@@ -692,6 +693,41 @@ void FindTest::enterAndEscKeepTheirMeaningOutsideTheField()
     if (!rowOpen)
         QCOMPARE(QApplication::focusWidget(), Form1->Memo1);
     QCOMPARE(Form1->Memo1->Zoom(), zoomed ? 110 : 100);
+}
+
+// Enter on any control of the find row, each reached by Tab as a user would, acts on that
+// control or on the row (the close button closes it), never on the list's search.
+void FindTest::enterOnEveryControlOfTheRowActsThere()
+{
+    Open(QStringLiteral("boss.txt"));
+    Find(QStringLiteral("босс"));
+    Form1->Edit1->setText(QStringLiteral("boss"));
+    QStringList walked;
+    for (int tabs = 0; tabs < 10; ++tabs) {
+        if (!Row()->isVisible()) {
+            Find(QString());
+            for (int i = 0; i < tabs; ++i)
+                Press(QStringLiteral("Tab"));
+        }
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || !Row()->isAncestorOf(focused))
+            break;
+        const QString name = focused->objectName();
+        if (walked.contains(name))
+            break;
+        walked << name;
+        const QString count = CountText();
+        Press(QStringLiteral("Enter"));
+        QVERIFY2(Form1->ListBox1->Count() == AllWalkthroughs, qPrintable(name + QStringLiteral(" searched the list")));
+        QCOMPARE(Form1->Edit1->text(), QStringLiteral("boss"));
+        if (name == QLatin1String("FindClose"))
+            QVERIFY2(!Row()->isVisible(), "the close button did not close the row");
+        else
+            QVERIFY2(Row()->isVisible() && CountText() != count, qPrintable(name + QStringLiteral(" did nothing")));
+        if (Row()->isVisible())
+            Press(QStringLiteral("Tab"));
+    }
+    QVERIFY2(walked.contains(QStringLiteral("FindClose")) && walked.size() >= 4, qPrintable(walked.join(u' ')));
 }
 
 void FindTest::findKeysOpenTheRowWhereverTheFocusIs_data()

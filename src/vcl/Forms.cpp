@@ -463,8 +463,10 @@ void TForm::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        // A focused button takes Enter itself; otherwise the default button does.
-        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        // A focused button of any kind (a push button, a tool button, a check box) takes
+        // Enter itself, as a click; otherwise the default button does. So a control added to
+        // a row of its own never starts the window's default action.
+        auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
         QAbstractButton *target = focused ? focused : defaultButton_.data();
         if (target && target->isVisible() && target->isEnabled()) {
             target->click();
