@@ -64,19 +64,24 @@ int main()
              "ЧАСТЬ ВТОРАЯ: ПОДЗЕМЕЛЬЕ", "КОДЫ И СЕКРЕТЫ ИГРЫ"})
         texts.append({QStringLiteral("a title in capitals"), QString::fromUtf8(line)});
 
-    const char *const codecs[] = {"windows-1251", "KOI8-R", "IBM866", "ISO-8859-5"};
-    QMap<QString, QList<QPair<int, int>>> table; // kind → per codec, right and all
+    QMap<QString, QList<QPair<int, int>>> table; // kind → per code page, right and all
     for (const auto &[kind, text] : texts) {
         QList<QPair<int, int>> &row = table[kind];
-        row.resize(4);
-        for (int c = 0; c < 4; ++c) {
-            QStringEncoder encoder(codecs[c]);
+        row.resize(qsizetype(vcl::CodePageCount));
+        for (size_t c = 0; c < vcl::CodePageCount; ++c) {
+            QStringEncoder encoder(vcl::CodePages[c].codec);
             const QByteArray bytes = encoder.encode(text);
             row[c].first += vcl::DecodeText(bytes) == text;
             row[c].second += 1;
         }
     }
-    std::printf("| text | Windows-1251 | KOI8-R | CP866 | ISO-8859-5 |\n|---|---|---|---|---|\n");
+    std::printf("| text |");
+    for (const vcl::TCodePageRow &page : vcl::CodePages)
+        std::printf(" %s |", page.known);
+    std::printf("\n|---|");
+    for (size_t c = 0; c < vcl::CodePageCount; ++c)
+        std::printf("---|");
+    std::printf("\n");
     for (auto row = table.cbegin(); row != table.cend(); ++row) {
         std::printf("| %s |", qPrintable(row.key()));
         for (const auto &[right, count] : row.value())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include "vcl/TextCodec.h"
+
 #include <uchardet.h>
 
 #include <algorithm>
@@ -21,11 +23,15 @@ inline QString OneByteReference(QByteArrayView bytes, const char *codec)
     return text;
 }
 
-// The Cyrillic code page of 8-bit bytes: what uchardet says of the 32 KB from the first byte
-// above 0x7F when that is KOI8-R, IBM866 or ISO-8859-5 and they read there at least as
-// naturally as in Windows-1251 (by Qt's decoding: a point a Russian letter, three off for a
-// capital right after a small letter), and more naturally when fewer than 30 bytes are beyond
-// ASCII.
+// The Cyrillic code page of 8-bit bytes (vcl::CodePages), judged on the 32 KB from the first
+// byte above 0x7F read in each by Qt's decoding: a score of the Russian letters in a row (the
+// program's table of letter pairs, vcl::LetterPairWeight), three off for a capital right after
+// a small letter, two for each byte above 0x7F that is no Russian letter. The best reading
+// wins (Windows-1251 first on a tie, then the page uchardet names); another than Windows-1251
+// is taken when uchardet names it too, or when it scores above 0 and above Windows-1251; and
+// below 30 bytes above 0x7F only when uchardet names it and it scores above Windows-1251, and
+// never when every such byte is a Russian letter in Windows-1251 with no capital after a small
+// letter.
 inline const char *CodePageReference(QByteArrayView bytes)
 {
     qsizetype start = 0;
@@ -33,34 +39,62 @@ inline const char *CodePageReference(QByteArrayView bytes)
         ++start;
     const QByteArrayView sample = bytes.sliced(start).first(std::min<qsizetype>(bytes.size() - start, 32 * 1024));
     const qsizetype beyond = std::count_if(sample.begin(), sample.end(), [](char b) { return uchar(b) >= 0x80; });
+    const char *const plain = vcl::CodePages[0].codec;
     if (beyond == 0)
-        return "windows-1251";
+        return plain;
+    const auto russian = [](QChar c) {
+        return (c >= QChar(u'А') && c <= QChar(u'я')) || c == QChar(u'Ё') || c == QChar(u'ё');
+    };
+    const auto upperAfterLower = [&](const QString &text, qsizetype i) {
+        return i > 0 && text[i].isUpper() && russian(text[i - 1]) && text[i - 1].isLower();
+    };
+    if (beyond < 30) {
+        const QString text = OneByteReference(sample, plain);
+        bool natural = true;
+        for (qsizetype i = 0; i < text.size() && natural; ++i)
+            natural = (uchar(sample[i]) < 0x80 || russian(text[i])) && !(russian(text[i]) && upperAfterLower(text, i));
+        if (natural)
+            return plain;
+    }
+    const auto score = [&](const char *codec) {
+        const QString text = OneByteReference(sample, codec);
+        qsizetype total = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (russian(text[i])) {
+                if (i > 0)
+                    total += vcl::LetterPairWeight(text[i - 1], text[i]);
+                if (upperAfterLower(text, i))
+                    total -= 3;
+            } else if (uchar(sample[i]) >= 0x80) {
+                total -= 2;
+            }
+        }
+        return total;
+    };
     uchardet_t detector = uchardet_new();
     uchardet_handle_data(detector, sample.data(), size_t(sample.size()));
     uchardet_data_end(detector);
     const QByteArray charset = uchardet_get_charset(detector);
     uchardet_delete(detector);
-    if (charset != "KOI8-R" && charset != "IBM866" && charset != "ISO-8859-5")
-        return "windows-1251";
-    const auto natural = [&](const char *codec) {
-        const QString text = OneByteReference(sample, codec);
-        const auto russian = [](QChar c) {
-            return (c >= QChar(u'А') && c <= QChar(u'я')) || c == QChar(u'Ё') || c == QChar(u'ё');
-        };
-        qsizetype score = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (!russian(text[i]))
-                continue;
-            score += 1;
-            if (text[i].isUpper() && i > 0 && russian(text[i - 1]) && text[i - 1].isLower())
-                score -= 3;
+    const vcl::TCodePageRow *best = &vcl::CodePages[0], *named = nullptr;
+    qsizetype bestScore = score(plain);
+    const qsizetype plainScore = bestScore;
+    for (const vcl::TCodePageRow &row : vcl::CodePages) {
+        const qsizetype rowScore = score(row.codec);
+        if (rowScore > bestScore) {
+            best = &row;
+            bestScore = rowScore;
         }
-        return score;
-    };
-    const qsizetype guessed = natural(charset.constData()), plain = natural("windows-1251");
-    if (guessed > plain || (guessed == plain && beyond >= 30))
-        return charset == "KOI8-R" ? "KOI8-R" : charset == "IBM866" ? "IBM866" : "ISO-8859-5";
-    return "windows-1251";
+        if (charset == row.detector)
+            named = &row;
+    }
+    if (named && score(named->codec) == bestScore)
+        best = named;
+    if (best == &vcl::CodePages[0])
+        return plain;
+    if (beyond < 30)
+        return best == named && bestScore > plainScore ? best->codec : plain;
+    return best == named || (bestScore > 0 && bestScore > plainScore) ? best->codec : plain;
 }
 
 // Whether Qt's decoder finds bytes valid UTF-8, and what it reads.

@@ -331,24 +331,27 @@ void TextTest::cyrillicCodePagesReadRight_data()
         {"a few words", QStringLiteral("Тайна старого маяка")},
         {"Latin and Cyrillic", QStringLiteral("Level 3 (Уровень 3): нажмите F1, затем Enter")},
     };
-    const struct {
-        const char *name;
-        const char *codec;
-        vcl::TCodePage page;
-    } pages[] = {
-        {"Windows-1251", "windows-1251", vcl::TCodePage::Windows1251},
-        {"KOI8-R", "KOI8-R", vcl::TCodePage::Koi8R},
-        {"CP866", "IBM866", vcl::TCodePage::Ibm866},
-        {"ISO-8859-5", "ISO-8859-5", vcl::TCodePage::Iso8859_5},
-    };
     for (const auto &text : texts) {
         QTest::addRow("%s in UTF-8", text.name) << text.text.toUtf8() << text.text << -1;
-        for (const auto &page : pages) {
+        for (const vcl::TCodePageRow &page : vcl::CodePages) {
             QStringEncoder encoder(page.codec);
-            QTest::addRow("%s in %s", text.name, page.name)
+            QTest::addRow("%s in %s", text.name, page.known)
                 << QByteArray(encoder.encode(text.text)) << text.text << int(page.page);
         }
     }
+    // Old walkthroughs are often written in capitals: a text of 30 letters or more reads right
+    // in every case. The sentence has 85 characters.
+    const QString sentence = QStringLiteral(
+        "Глава первая. Идите налево, возьмите ключ у стражника и откройте дверь в башню замка. ");
+    for (const int times : {4, 40, 400})
+        for (const auto &[name, text] : {std::pair{"capitals", sentence.toUpper()},
+                 std::pair{"small letters", sentence.toLower()}, std::pair{"mixed case", sentence}})
+            for (const vcl::TCodePageRow &page : vcl::CodePages) {
+                QStringEncoder encoder(page.codec);
+                const QString repeated = text.repeated(times);
+                QTest::addRow("%d sentences in %s in %s", times, name, page.known)
+                    << QByteArray(encoder.encode(repeated)) << repeated << int(page.page);
+            }
     // Where the bytes do not plainly say another code page, Windows-1251 as before.
     const auto as1251 = [](const QByteArray &bytes) { return QString(QStringDecoder("windows-1251").decode(bytes)); };
     const QByteArray mac = QStringEncoder("x-mac-cyrillic").encode(prose);

@@ -23,17 +23,7 @@ using Table = std::array<char16_t, 256>;
 
 const char *CodecName(TCodePage page)
 {
-    switch (page) {
-    case TCodePage::Koi8R:
-        return "KOI8-R";
-    case TCodePage::Ibm866:
-        return "IBM866";
-    case TCodePage::Iso8859_5:
-        return "ISO-8859-5";
-    case TCodePage::Windows1251:
-        break;
-    }
-    return "windows-1251";
+    return RowOf(page).codec;
 }
 
 Table BuildTable(TCodePage page)
@@ -57,10 +47,24 @@ Table BuildTable(TCodePage page)
 
 const Table &TableOf(TCodePage page)
 {
-    static const std::array<Table, 4> tables{BuildTable(TCodePage::Windows1251), BuildTable(TCodePage::Koi8R),
-        BuildTable(TCodePage::Ibm866), BuildTable(TCodePage::Iso8859_5)};
+    static const std::array<Table, CodePageCount> tables = [] {
+        std::array<Table, CodePageCount> all{};
+        for (size_t i = 0; i < CodePageCount; ++i)
+            all[i] = BuildTable(CodePages[i].page);
+        return all;
+    }();
     return tables[size_t(page)];
 }
+
+// Each row's place in the table is its code page's number.
+constexpr bool RowsInOrder()
+{
+    for (size_t i = 0; i < CodePageCount; ++i)
+        if (size_t(CodePages[i].page) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInOrder(), "KESTRUNE_CODE_PAGES makes the rows in the enum's order");
 
 // What a UTF-8 lead byte from 0x80 up asks of the bytes after it: how many continuation
 // bytes, and the range of the first (narrowed where a sequence would be overlong, a surrogate
@@ -240,26 +244,88 @@ QString DecodeUtf16(QByteArrayView bytes, bool littleEndian, qsizetype reserve)
     return text;
 }
 
-// How naturally bytes read in a code page: a point for each Russian letter, less three for
-// each capital that follows a small letter inside a word (Windows-1251 letters read as KOI8-R
-// or ISO-8859-5 give "рТЙЧЕФ").
-qsizetype Naturalness(QByteArrayView bytes, TCodePage page)
+bool IsRussian(char16_t c)
 {
-    const Table &table = TableOf(page);
-    const auto russian = [](char16_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; };
-    const auto small = [](char16_t c) { return (c >= 0x430 && c <= 0x44F) || c == 0x451; };
-    qsizetype score = 0;
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+
+bool IsSmall(char16_t c)
+{
+    return (c >= 0x430 && c <= 0x44F) || c == 0x451;
+}
+
+// Whether every byte beyond ASCII reads as a Russian letter in Windows-1251, and no capital
+// follows a small letter: a sample that cannot read better in another code page.
+bool WhollyNatural(QByteArrayView bytes)
+{
+    const Table &table = TableOf(TCodePage::Windows1251);
     char16_t previous = 0;
     for (const char byte : bytes) {
         const char16_t c = table[static_cast<unsigned char>(byte)];
-        if (russian(c)) {
-            ++score;
-            if (!small(c) && small(previous))
-                score -= 3;
-        }
+        if ((byte & 0x80) != 0 && !IsRussian(c))
+            return false;
+        if (IsRussian(c) && !IsSmall(c) && IsSmall(previous))
+            return false;
         previous = c;
     }
-    return score;
+    return true;
+}
+
+// How often each Russian letter follows another, from 1.5 million pairs of letters in the
+// Russian translations of a Debian system's programs (tools/letter_pairs.py): a row for each
+// first letter from "а" to "я" ("ё" as "е"), a column for each second; 'a' is -5, 'f' 0, 'k' 5.
+// Capitals read in the wrong code page are small letters in an order no Russian word has.
+constexpr const char *LetterPairs[32] = {
+    "bghfghfhchhihjaghhidceggeeaaaafh", // а
+    "gaaabfaafafgaegagcagaddaaeegaaab", // б
+    "iaeaciaahaggdgidffefadaaccahbaac", // в
+    "faacdeaafaaecehagaafaaaaaaaaaaaa", // г
+    "iaebfiebhaehcghefebgababcaaeaaac", // д
+    "degghfgfeghihjffjiiccdefefaaaabb", // е
+    "fbaafhaagacaagbaaaacaaaaaaaaaaaa", // ж
+    "icfagdaafadcgghadbafaaaaaaafaaae", // з
+    "fggfgichhhhgihefhiiaffggfbaaaafi", // и
+    "aaaaebaaaadhbdcaaffaaaabaaaaaaaa", // й
+    "jacaagbahaagaeiaggggaafaaaaaacaa", // к
+    "heacaifaiaedafiaadafaaaeaaaeiagh", // л
+    "hdfaaiaagaccfeheacafaaaaaaagaaag", // м
+    "iacegjadjafaahjaaghgebdcaaaieadf", // н
+    "ahjhighgfhhihhfhiihbcdeggcaaabae", // о
+    "haaaahaagadeacjeiccgaacaaaadbaac", // п
+    "jbfecjgahaecfgiceffhbeaaeaagbaae", // р
+    "gdebcgcahahheehhegjgadbddaafgaah", // с
+    "ibhabiaaiagddgicihafaaadaaafiaab", // т
+    "dedehgfeadgfgfagfhgadbafcfaaabga", // у
+    "haaaadaafaadaafadacecaaaaaaaaaaa", // ф
+    "dacaadaaeaaaacgaebabaaaaaaaaaaaa", // х
+    "eadaafaahacaaacbaaacaaaaaaaeaaaa", // ц
+    "gaaaahaagaebafcaaafbaaaaaaaabaaa", // ч
+    "eaaaafaagaecadcacbbbaaaaaaaaaaaa", // ш
+    "eaaaahaafaaaaaaaaaabaaaaaaaacaaa", // щ
+    "aaaaaeaaaaaaaaaaaaaaaaaaaaaaaaab", // ъ
+    "aegadgadaheffaaeedgaagaddaaaaaaa", // ы
+    "aaaaabahaafabgaaafeaaacaeaaaaadc", // ь
+    "aaaaaaaaaadfabaaabfabaaacaaaaaaa", // э
+    "abaaaabaaaaaaaaabafaaaagafaaaaaa", // ю
+    "aaeadfaeaaaadeaacbfaaccbacaaaadd", // я
+};
+
+// A Russian letter's place from "а" (0) to "я" (31), "ё" as "е"; -1 for anything else.
+int LetterIndex(char16_t c)
+{
+    if (c == 0x401 || c == 0x451)
+        return 5;
+    if (c >= 0x410 && c <= 0x42F)
+        return c - 0x410;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x430;
+    return -1;
+}
+
+int PairWeight(char16_t first, char16_t second)
+{
+    const int a = LetterIndex(first), b = LetterIndex(second);
+    return a < 0 || b < 0 ? 0 : LetterPairs[a][b] - 'f';
 }
 
 std::optional<TCodePage> Detected(QByteArrayView bytes)
@@ -273,16 +339,37 @@ std::optional<TCodePage> Detected(QByteArrayView bytes)
         return std::nullopt;
     uchardet_data_end(detector.get());
     const QByteArrayView charset(uchardet_get_charset(detector.get()));
-    if (charset == "KOI8-R")
-        return TCodePage::Koi8R;
-    if (charset == "IBM866")
-        return TCodePage::Ibm866;
-    if (charset == "ISO-8859-5")
-        return TCodePage::Iso8859_5;
+    for (const TCodePageRow &row : CodePages)
+        if (charset == row.detector)
+            return row.page;
     return std::nullopt;
 }
 
 } // namespace
+
+int LetterPairWeight(QChar first, QChar second)
+{
+    return PairWeight(first.unicode(), second.unicode());
+}
+
+qsizetype CodePageScore(QByteArrayView bytes, TCodePage page)
+{
+    const Table &table = TableOf(page);
+    qsizetype score = 0;
+    char16_t previous = 0;
+    for (const char byte : bytes) {
+        const char16_t c = table[static_cast<unsigned char>(byte)];
+        if (IsRussian(c)) {
+            score += PairWeight(previous, c);
+            if (!IsSmall(c) && IsSmall(previous))
+                score -= 3;
+        } else if ((byte & 0x80) != 0) {
+            score -= 2;
+        }
+        previous = c;
+    }
+    return score;
+}
 
 TCodePage CodePageOf(QByteArrayView bytes)
 {
@@ -294,17 +381,28 @@ TCodePage CodePageOf(QByteArrayView bytes)
     bytes = bytes.sliced(first);
     bytes.truncate(std::min(bytes.size(), CodePageSample));
     const qsizetype beyondAscii = std::count_if(bytes.begin(), bytes.end(), beyond);
-    // A short sample that reads wholly naturally in Windows-1251 (every byte beyond ASCII a
-    // Russian letter, no capital after a small one) cannot read better in another: the
-    // detector, which costs a hundred times the decoding, is not asked. Most 8-bit names.
-    const qsizetype plain = Naturalness(bytes, TCodePage::Windows1251);
-    if (beyondAscii < LettersToTrust && plain == beyondAscii)
+    // A short sample that reads wholly naturally in Windows-1251 cannot read better in another:
+    // the detector, which costs a hundred times the decoding, is not asked. Most 8-bit names.
+    if (beyondAscii < LettersToTrust && WhollyNatural(bytes))
         return TCodePage::Windows1251;
+    std::array<qsizetype, CodePageCount> scores{};
+    size_t best = 0; // on a tie, the first in the table
+    for (size_t i = 0; i < CodePageCount; ++i) {
+        scores[i] = CodePageScore(bytes, CodePages[i].page);
+        if (scores[i] > scores[best])
+            best = i;
+    }
     const std::optional<TCodePage> detected = Detected(bytes);
-    if (!detected)
+    const size_t plain = size_t(TCodePage::Windows1251);
+    if (detected && scores[size_t(*detected)] == scores[best])
+        best = size_t(*detected);
+    if (best == plain)
         return TCodePage::Windows1251;
-    const qsizetype guessed = Naturalness(bytes, *detected);
-    return guessed > plain || (guessed == plain && beyondAscii >= LettersToTrust) ? *detected : TCodePage::Windows1251;
+    const bool confirmed = detected && size_t(*detected) == best;
+    if (beyondAscii < LettersToTrust)
+        return confirmed && scores[best] > scores[plain] ? CodePages[best].page : TCodePage::Windows1251;
+    return confirmed || (scores[best] > 0 && scores[best] > scores[plain]) ? CodePages[best].page
+                                                                           : TCodePage::Windows1251;
 }
 
 void Decode8Bit(QByteArrayView bytes, TCodePage page, QChar *out)

@@ -26,18 +26,59 @@ enum class TTextEncoding { Utf8OrCodePage, Utf16LE, Utf16BE };
 // What a walkthrough's first bytes (two are enough) say about how it is to be read.
 TTextEncoding TextEncodingOf(QByteArrayView head);
 
-// The Cyrillic 8-bit code pages, each one character a byte.
-enum class TCodePage { Windows1251, Koi8R, Ibm866, Iso8859_5 };
+// The Cyrillic 8-bit code pages, each one character a byte, in one table: the name here, the
+// toolkit's codec, the name the charset detector (uchardet) gives it, and the name people
+// know it by. A code page is added here; the decoding tables, the detector's answers, the
+// tests' and the fuzzers' lists and the bench's columns all come from this table. The first
+// is the one an unsure text is read in.
+#define KESTRUNE_CODE_PAGES(X)                                                                                         \
+    X(Windows1251, "windows-1251", "WINDOWS-1251", "Windows-1251")                                                     \
+    X(Koi8R, "KOI8-R", "KOI8-R", "KOI8-R")                                                                             \
+    X(Ibm866, "IBM866", "IBM866", "CP866")                                                                             \
+    X(Iso8859_5, "ISO-8859-5", "ISO-8859-5", "ISO-8859-5")
+
+enum class TCodePage {
+#define KESTRUNE_CODE_PAGE_NAME(name, codec, detector, known) name,
+    KESTRUNE_CODE_PAGES(KESTRUNE_CODE_PAGE_NAME)
+#undef KESTRUNE_CODE_PAGE_NAME
+};
+
+struct TCodePageRow {
+    TCodePage page;
+    const char *codec;    // QStringDecoder's name
+    const char *detector; // uchardet's
+    const char *known;    // for people
+};
+inline constexpr TCodePageRow CodePages[] = {
+#define KESTRUNE_CODE_PAGE_ROW(name, codec, detector, known) {TCodePage::name, codec, detector, known},
+    KESTRUNE_CODE_PAGES(KESTRUNE_CODE_PAGE_ROW)
+#undef KESTRUNE_CODE_PAGE_ROW
+};
+inline constexpr size_t CodePageCount = sizeof(CodePages) / sizeof(CodePages[0]);
+static_assert(CodePages[0].page == TCodePage::Windows1251, "an unsure text reads in Windows-1251");
+inline const TCodePageRow &RowOf(TCodePage page)
+{
+    return CodePages[size_t(page)];
+}
 
 // The code page 8-bit bytes are in, judged from CodePageSample bytes from the first one beyond
-// ASCII: what the charset detector (uchardet) answers, when that is KOI8-R, CP866 or
-// ISO-8859-5 and the sample reads at least as naturally in it as in Windows-1251 (more of it
-// Russian letters, fewer capitals right after a small letter), and better when it holds fewer
-// than LettersToTrust bytes beyond ASCII, where the detector is easily fooled (a word in
-// capitals). Windows-1251 otherwise.
+// ASCII by how naturally they read in each code page (CodePageScore: how Russian letters
+// follow each other), and by what the charset detector (uchardet) answers. The detector's
+// page is taken where it reads at least as naturally as any, the best reading where it is
+// natural and better than Windows-1251's; below LettersToTrust bytes beyond ASCII, where both
+// are easily fooled, only the detector's page that reads strictly better. Windows-1251
+// otherwise.
 TCodePage CodePageOf(QByteArrayView bytes);
 constexpr qsizetype CodePageSample = qsizetype(32) << 10;
 constexpr qsizetype LettersToTrust = 30;
+// How naturally bytes read in a code page: for each two Russian letters in a row, how much
+// more often the second follows the first than chance would have it (LetterPairWeight, -5 to
+// 5); less three for each capital right after a small letter, and two for each byte beyond
+// ASCII that is no Russian letter. Above 0 for Russian text, below for letters at random.
+qsizetype CodePageScore(QByteArrayView bytes, TCodePage page);
+// log2 of how much more often a Russian letter follows another than one pair in 1024 would,
+// rounded and held to -5..5; case and "ё" folded. 0 for anything that is not two such letters.
+int LetterPairWeight(QChar first, QChar second);
 // Writes the bytes in page into out, one character a byte.
 void Decode8Bit(QByteArrayView bytes, TCodePage page, QChar *out);
 
