@@ -193,6 +193,7 @@ private slots:
     void textIsShownWholeOrRefusedUnderAMemoryLimit();
     void zoomStepIsTakenOrRefusedUnderAMemoryLimit_data();
     void zoomStepIsTakenOrRefusedUnderAMemoryLimit();
+    void fileOfTooManyLinesIsRefusedWhileItIsRead();
     void screenReaderRequestsAreAnsweredAtOnce_data();
     void screenReaderRequestsAreAnsweredAtOnce();
     void clickWithoutSelectionDoesNothing();
@@ -627,6 +628,38 @@ int ViewerTest::RunChild(const QByteArray &which)
         std::printf("viewer %s\n", Form1->Memo1->Text().LineCount() == shownLines ? "whole" : "changed");
         return 0;
     }
+    if (which == "breaks") {
+        // 96 MB of line breaks: 192 MB of text and 768 MB of line starts, with 512 MB left.
+        QFile file(QStringLiteral("files/RPG/locked.txt"));
+        if (!file.open(QIODevice::WriteOnly))
+            return 3;
+        const QByteArray breaks(1 << 20, '\n');
+        for (int i = 0; i < 96; ++i)
+            file.write(breaks);
+        file.close();
+        const auto application = ShowProgram();
+        if (!application)
+            return 4;
+        ClickLine(0);
+        const auto bytesRead = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            io.open(QIODevice::ReadOnly);
+            for (const QByteArray &line : io.readAll().split('\n'))
+                if (line.startsWith("rchar: "))
+                    return line.mid(7).toLongLong();
+            return qlonglong(-1);
+        };
+        LimitAddressSpace(512);
+        BoxCatcher catcher;
+        const qlonglong before = bytesRead();
+        ClickLine(1);
+        const qlonglong read = bytesRead() - before;
+        for (const ShownBox &box : std::as_const(catcher.boxes))
+            std::printf("box %s\n", box.text.toUtf8().constData());
+        std::printf("viewer %s\n", Form1->Memo1->toPlainText().toUtf8().constData());
+        std::printf("%s\n", read >= 0 && read < (qlonglong(96) << 20) ? "read in part" : "read whole");
+        return 0;
+    }
     if (which.startsWith("ask ")) {
         // "ask <extents|text> <lines|line>": a request of another program on the accessibility
         // bus, on 200,000 lines of prose or one line of a megabyte.
@@ -766,6 +799,18 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     QVERIFY2(whole || refused, qPrintable(output));
     if (!outcome.isEmpty())
         QVERIFY2(outcome == QLatin1String("shown") ? whole : refused, qPrintable(output));
+#endif
+}
+
+// A file of more lines than the memory left can hold where they start is refused while it is
+// read, as soon as that is known: before the whole file is read and decoded.
+void ViewerTest::fileOfTooManyLinesIsRefusedWhileItIsRead()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit this case sets");
+#else
+    QCOMPARE(QString::fromUtf8(RunAgain(ChildCase, "breaks", false)),
+        QStringLiteral("box Cannot open file files/RPG//locked.txt.\nviewer kept\n\nread in part\n"));
 #endif
 }
 

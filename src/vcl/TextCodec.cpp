@@ -491,6 +491,13 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
     QByteArray bytes;
     qsizetype filled = 0, scanned = 0; // bytes read, and how many of them were searched for the end
     std::optional<TTextEncoding> encoding;
+    // What the text read so far will cost once decoded, counted as it is read: its units, and
+    // where each of its lines starts (a break each, CR LF being one). A file that cannot fit
+    // what is left is refused as soon as that is known, not once it is read whole.
+    qint64 feeds = 0, returns = 0;
+    qsizetype costChecked = 0;
+    constexpr qsizetype CostCheckEvery = qsizetype(16) << 20;
+    constexpr qint64 BytesALine = qint64(sizeof(qsizetype)); // as TText holds them
     for (;;) {
         if (filled == bytes.size()) {
             // Doubling, but not past the claimed size while the file keeps to it; exact
@@ -506,9 +513,19 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
         const qsizetype got = source.Read(bytes.data() + filled, std::min(chunk, bytes.size() - filled));
         if (got <= 0)
             break;
+        const auto *piece = bytes.constData() + filled;
+        feeds += std::count(piece, piece + got, '\n');
+        returns += std::count(piece, piece + got, '\r');
         filled += got;
         if (filled > limit)
             throw std::length_error("the file grows faster than it is read");
+        if (filled - costChecked >= CostCheckEvery) {
+            costChecked = filled;
+            const bool wide = encoding && *encoding != TTextEncoding::Utf8OrCodePage;
+            const qint64 units = wide ? filled / 2 : filled;
+            if (!MemoryAvailable(MemoryCost(units, 2, MemoryCost(std::max(feeds, returns), BytesALine))))
+                throw std::bad_alloc();
+        }
         const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
         if (!encoding) {
             // A first byte that cannot begin a UTF-16 byte-order mark settles it at once.
