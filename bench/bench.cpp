@@ -3,7 +3,7 @@
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
 //                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,bigselect,linefind,
-//                          dense,short,small,start]   (--help prints the usage)
+//                          dense,marks,short,small,start]   (--help prints the usage)
 // For profiling a child by hand: "kestrune-bench --child open|decode|bare|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
@@ -534,7 +534,7 @@ int main(int argc, char *argv[])
                        "same work, in fresh processes taking turns, and prints medians and ratios."));
     parser.addHelpOption();
     const QStringList cases{"scan", "search", "growth", "open", "big", "line", "zoom", "find", "bigzoom", "bigfind",
-        "bigselect", "linefind", "dense", "short", "small", "start"};
+        "bigselect", "linefind", "dense", "marks", "short", "small", "start"};
     const QCommandLineOption runsOption("runs", "Runs a side (7).", "N", "7");
     const QCommandLineOption sectionsOption("sections", "Sections of the large catalogue (100).", "S", "100");
     const QCommandLineOption walkthroughsOption("walkthroughs", "Walkthroughs a section (1000).", "W", "1000");
@@ -698,6 +698,17 @@ int main(int argc, char *argv[])
             {child("shiftup", open100, platform), child("shiftup", tenth, platform)}, QStringLiteral("A ≤ 50 ms"));
         add(QStringLiteral("Shift+PgDown after Ctrl+A, %1 MB against 100 KB (processor time)").arg(bigMb),
             {child("shiftpage", open100, platform), child("shiftpage", tenth, platform)}, QStringLiteral("A ≤ 50 ms"));
+    }
+    if (wanted("marks") && wanted("linefind")) {
+        // A letter that carries half a million marks costs what a line of prose of its size does.
+        const QString marks = work.filePath(QStringLiteral("marks"));
+        QDir().mkpath(marks + QStringLiteral("/files/Раздел"));
+        QFile file(marks + QStringLiteral("/files/Раздел/Ударения.txt"));
+        file.open(QIODevice::WriteOnly);
+        file.write("a" + QString(524288, QChar(0x0301)).toUtf8() + "\n");
+        file.close();
+        add(QStringLiteral("zoom a step, a letter with 524,288 marks against a 1 MB line"),
+            {child("zoom", marks), child("zoom", longLine)}, QStringLiteral("≤ 1.5"));
     }
     if (wanted("small") && wanted("linefind"))
         add(QStringLiteral("zoom a step in a line, 1 MB against 100 KB"),

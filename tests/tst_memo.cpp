@@ -256,6 +256,7 @@ private slots:
     void textReplacedStartsAtTheTop();
     void wrapsAnywhereOnlyForATextThatNeedsIt();
     void lettersTypedChangeNothing();
+    void aLetterWithThousandsOfMarksKeepsItsText();
     void holdsLittleMoreThanTheTextWhenScrolledThrough();
 };
 
@@ -853,6 +854,30 @@ void MemoTest::lettersTypedChangeNothing()
     Press(&boxes.memo, QStringLiteral("x Backspace Del Ctrl+V Ctrl+X Tab"));
     QCOMPARE(boxes.memo.toPlainText(), text);
     QVERIFY(boxes.memo.isReadOnly());
+}
+
+// A letter with more marks than any script stacks is laid out in pieces: the text, the caret's
+// moves over it, a selection and a copy still hold every mark.
+void MemoTest::aLetterWithThousandsOfMarksKeepsItsText()
+{
+    const QString text = QStringLiteral("a") + QString(3000, QChar(0x0301)) + QStringLiteral(" b ")
+        + QString::fromUcs4(std::u32string(2000, U'\U0001D165').c_str()) + QStringLiteral("\nконец\n");
+    vcl::TMemo memo;
+    Look(memo);
+    memo.setPlainText(text);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    memo.viewport()->grab();
+    QCOMPARE(memo.toPlainText(), text);
+    // The caret goes over the letter a piece at a time, forward only, and reaches the end.
+    for (qsizetype before = 0; memo.Position() < text.indexOf(u'\n'); before = memo.Position()) {
+        Press(&memo, QStringLiteral("Right"));
+        QVERIFY(memo.Position() > before);
+    }
+    Press(&memo, QStringLiteral("Ctrl+Home Ctrl+Shift+End"));
+    QCOMPARE(memo.SelectedText(), text);
+    Press(&memo, QStringLiteral("Ctrl+C"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
 }
 
 // Scrolled through a whole text, the viewer holds the screen's layouts, not one for each line

@@ -106,6 +106,31 @@ QTextLine LineFor(const QTextLayout *layout, int position)
     return low < count ? layout->lineAt(low) : QTextLine();
 }
 
+// A letter with more than LongestCluster marks on it is shown in pieces: every
+// LongestCluster-th mark in a row is laid out as a zero-width space, which ends the cluster and
+// shows nothing. Positions stay as they are (one unit for one); only the layout's copy of the
+// line changes, never the text. No script stacks more than a few marks on a letter.
+constexpr qsizetype LongestCluster = 64;
+
+void LetterInPieces(QString &line)
+{
+    qsizetype marks = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        const char32_t point = pair ? QChar::surrogateToUcs4(c, line.at(i + 1)) : c.unicode();
+        if (!QChar::isMark(point)) {
+            marks = 0;
+        } else if (++marks > LongestCluster) {
+            line[i] = QChar(0x200B); // the first change makes the layout a copy of its own
+            if (pair)
+                line[i + 1] = QChar(0x200B);
+            marks = 0;
+        }
+        i += pair ? 1 : 0;
+    }
+}
+
 int Clamped(qsizetype value)
 {
     return int(std::clamp<qsizetype>(value, INT_MIN / 2, INT_MAX / 2));
@@ -315,8 +340,12 @@ QTextLayout *TMemo::LayOut(qsizetype line) const
             it = it->second.used < median ? laid_.erase(it) : std::next(it);
     }
     const QStringView view = text_.Line(line);
-    // The layout reads the line where the text holds it.
-    auto layout = std::make_unique<QTextLayout>(QString::fromRawData(view.data(), view.size()), font(),
+    // The layout reads the line where the text holds it, unless a letter in it carries more
+    // marks than any script writes: shaping such a cluster costs seconds a step, so it is laid
+    // out in pieces (LetterInPieces).
+    QString shown = QString::fromRawData(view.data(), view.size());
+    LetterInPieces(shown);
+    auto layout = std::make_unique<QTextLayout>(shown, font(),
         const_cast<QWidget *>(static_cast<const QWidget *>(viewport())));
     QTextOption option(alignment_);
     option.setWrapMode(anywhere_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
