@@ -1,10 +1,12 @@
 // Finding in the open walkthrough and zooming the viewer, through the keys and controls a
 // user has.
+#include "Child.h"
 #include "FindRow.h"
 #include "ProgramTest.h"
 #include "vcl/Graphics.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +175,8 @@ private slots:
     void zoomKeepsTheCurrentMatchOnScreen();
     void closeButtonHasAPictureOfItsOwn();
     void enterOnEveryControlOfTheRowActsThere();
+    void pasteNeverWaitsOnAnotherProgram_data();
+    void pasteNeverWaitsOnAnotherProgram();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
     void enterAndEscKeepTheirMeaningOutsideTheField();
     void findKeysOpenTheRowWhereverTheFocusIs_data();
@@ -728,6 +732,81 @@ void FindTest::enterOnEveryControlOfTheRowActsThere()
             Press(QStringLiteral("Tab"));
     }
     QVERIFY2(walked.contains(QStringLiteral("FindClose")) && walked.size() >= 4, qPrintable(walked.join(u' ')));
+}
+
+void FindTest::pasteNeverWaitsOnAnotherProgram_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("gesture"); // "Ctrl+V" or "middle click"
+    QTest::addColumn<QString>("owner");   // how the program that owns the selection answers
+    QTest::addColumn<QString>("expected");
+    // An owner that answers in 3 s: the toolkit waits 5 s for each question and pastes then;
+    // the field gives up after a second, and a letter typed meanwhile is there at once.
+    QTest::newRow("Ctrl+V in the search field, answered late") << "Edit1"
+                                                               << "Ctrl+V"
+                                                               << "late"
+                                                               << "x";
+    QTest::newRow("Ctrl+V in the find field, answered late") << "FindEdit"
+                                                             << "Ctrl+V"
+                                                             << "late"
+                                                             << "x";
+    QTest::newRow("a middle click in the search field, answered late") << "Edit1"
+                                                                       << "middle click"
+                                                                       << "late"
+                                                                       << "x";
+    QTest::newRow("Ctrl+V, answered in pieces that come late") << "Edit1"
+                                                               << "Ctrl+V"
+                                                               << "incr-late"
+                                                               << "x";
+    // An owner that answers at once is pasted from.
+    QTest::newRow("Ctrl+V in the search field, answered at once") << "Edit1"
+                                                                  << "Ctrl+V"
+                                                                  << "now"
+                                                                  << "now text";
+    QTest::newRow("a middle click in the find field, answered at once") << "FindEdit"
+                                                                        << "middle click"
+                                                                        << "now"
+                                                                        << "now text";
+}
+
+// Under X (ctest's tst_find_x11): a paste from a program that answers late, or in pieces that
+// never come in time, leaves the field unchanged and the window answering meanwhile.
+void FindTest::pasteNeverWaitsOnAnotherProgram()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, gesture);
+    QFETCH(QString, owner);
+    QFETCH(QString, expected);
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("no X selections on this platform: run under X (ctest's tst_find_x11)");
+    Open(QStringLiteral("boss.txt"));
+    if (field == QLatin1String("FindEdit"))
+        Find(QString());
+    auto *target = Form1->findChild<QLineEdit *>(field);
+    QVERIFY(target);
+    target->clear();
+    target->activateWindow();
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    TestProcess selection;
+    QByteArray said;
+    selection.start(QStringLiteral(KESTRUNE_SELECTION_OWNER),
+        {gesture == QLatin1String("middle click") ? QStringLiteral("primary") : QStringLiteral("clipboard"), owner});
+    QTRY_VERIFY((said += selection.readAllStandardOutput()).contains("owner"));
+    if (gesture == QLatin1String("middle click"))
+        QTest::mouseClick(target, Qt::MiddleButton, {}, QPoint(5, target->height() / 2));
+    else
+        Press(gesture);
+    if (owner == QLatin1String("now")) {
+        QTRY_COMPARE(target->text(), expected);
+        return;
+    }
+    Type(target, QStringLiteral("x"));
+    QCOMPARE(target->text(), QStringLiteral("x"));
+    // The owner's late answer comes, and changes nothing.
+    QTRY_VERIFY_WITH_TIMEOUT((said += selection.readAllStandardOutput()).contains("answered"), 30000);
+    QTest::qWait(300);
+    QCOMPARE(target->text(), expected);
 }
 
 void FindTest::findKeysOpenTheRowWhereverTheFocusIs_data()

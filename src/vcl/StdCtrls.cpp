@@ -1,5 +1,6 @@
 #include "vcl/StdCtrls.h"
 
+#include "vcl/Clipboard.h"
 #include "vcl/TextSearch.h"
 
 #include <QAbstractItemView>
@@ -382,6 +383,28 @@ void TComboBox::keyPressEvent(QKeyEvent *event)
 }
 
 // ---- TEdit ----
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Paste && !isReadOnly() && PastesWithoutWaiting(false)) {
+        event->accept();
+        PasteLater(false, this, [this](const QString &text) { insert(text); });
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // As the toolkit pastes the primary selection on a middle click, without the wait.
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && PastesWithoutWaiting(true)) {
+        event->accept();
+        deselect();
+        PasteLater(true, this, [this](const QString &text) { insert(text); });
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
 
 void TEdit::focusInEvent(QFocusEvent *event)
 {

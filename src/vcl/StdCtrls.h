@@ -109,6 +109,8 @@ protected:
 // A one-line text field. Given the focus by Tab or a shortcut it selects its text, as a plain
 // QLineEdit does, but only once a screen reader has been told the field has the focus: told of
 // the caret first, the reader takes the field as already announced and never names it.
+// A one-line field. A paste from another program (Ctrl+V, Shift+Insert, a middle click) never
+// waits on that program: see Clipboard.h.
 class TEdit : public QLineEdit {
     Q_OBJECT
 
@@ -117,6 +119,8 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
 } // namespace vcl
