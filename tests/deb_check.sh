@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build folder, checks it with lintian (no error or warning
-# allowed) and unpacks it into the given folder for the launcher's tests.
+# Builds the Debian package from the build folder, checks it with lintian --pedantic (no tag
+# allowed, info and pedantic ones too) and unpacks it into the given folder for the launcher's tests.
 #   deb_check.sh <build folder> <folder to unpack into>
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,7 +11,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$out" > "$out/cpack.log" 2>&1 || {
 deb=$(echo "$out"/kestrune-solutions_*.deb)
 [ -f "$deb" ] || { echo "FAIL: no package was made"; exit 1; }
 status=0
-lintian --fail-on error,warning --no-tag-display-limit "$deb" > "$out/lintian.log" 2>&1 || status=$?
+lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" > "$out/lintian.log" 2>&1 || status=$?
 grep -v "running with root privileges" "$out/lintian.log" || true
 [ "$status" -eq 0 ] || { echo "FAIL: lintian"; exit 1; }
 rm -rf "$root"
