@@ -386,14 +386,22 @@ void ExecutableTest::windowsAreCentredFrameAndAll_data()
     QTest::addColumn<QByteArray>("tree");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("window"); // whose frame is measured
+    QTest::addColumn<bool>("panel");     // a desktop panel keeps the top 40 px
     const QByteArray tree = "files/|files/RPG/|files/RPG/Folder/|files/RPG/one.txt=one";
     QTest::newRow("the main window") << tree << "frame:TForm1;trigger:N4"
-                                     << "TForm1";
+                                     << "TForm1" << false;
     QTest::newRow("the About box") << tree << "trigger:N5;frame:TForm4;click:TForm4/Button1;trigger:N4"
-                                   << "TForm4";
+                                   << "TForm4" << false;
     QTest::newRow("the error box") << tree << "select:0;trigger:N4"
-                                   << "box";
-    QTest::newRow("the missing catalogue's message") << QByteArray("empty/") << QString() << "box";
+                                   << "box" << false;
+    QTest::newRow("the missing catalogue's message") << QByteArray("empty/") << QString() << "box" << false;
+    // Centred on what the panel leaves free, as a user expects; Благодарности too.
+    QTest::newRow("the main window, under a panel") << tree << "frame:TForm1;trigger:N4"
+                                                    << "TForm1" << true;
+    QTest::newRow("Благодарности, under a panel") << tree << "trigger:N9;frame:TForm5;click:TForm5/Button1;trigger:N4"
+                                                  << "TForm5" << true;
+    QTest::newRow("the missing catalogue's message, under a panel")
+        << QByteArray("empty/") << QString() << "box" << true;
 }
 
 // Centred on the screen means the whole window, frame and all, where the window manager
@@ -403,17 +411,23 @@ void ExecutableTest::windowsAreCentredFrameAndAll()
     QFETCH(QByteArray, tree);
     QFETCH(QString, script);
     QFETCH(QString, window);
+    QFETCH(bool, panel);
     for (const char *tool : {"xvfb-run", "openbox"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, tree));
     QTemporaryDir marks;
+    // The panel starts once the window manager is up, and the program once the window manager
+    // has left the rest of the screen free.
+    const QString withPanel = panel ? QStringLiteral("'%1' '%2/free' & while [ ! -e '%2/free' ]; do sleep 0.1; done; ")
+                                          .arg(QStringLiteral(KESTRUNE_PANEL), marks.path())
+                                    : QString();
     const QStringList wrapper{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
         QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"), QStringLiteral("-c"),
         QStringLiteral("openbox --startup \"touch '%1/up'\" >/dev/null 2>&1 & "
-                       "while [ ! -e '%1/up' ]; do sleep 0.1; done; exec \"$0\"")
-            .arg(marks.path())};
+                       "while [ ! -e '%1/up' ]; do sleep 0.1; done; %2exec \"$0\"")
+            .arg(marks.path(), withPanel)};
     const Run run = RunProgram(script, wrapper,
         {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("KESTRUNE_TEST_FRAMES"), "1"}});
     const QString log = run.log.join(QLatin1Char('\n'));
@@ -422,12 +436,16 @@ void ExecutableTest::windowsAreCentredFrameAndAll()
     QVERIFY2(frames.size() >= 1, qPrintable(log + QString::fromLocal8Bit(run.errors.right(2000))));
     const QRegularExpressionMatch frame
         = QRegularExpression(QStringLiteral(" (-?\\d+),(-?\\d+) (\\d+)x(\\d+)$")).match(frames.first());
-    const QRegularExpressionMatch screen = QRegularExpression(QStringLiteral("^screen (\\d+)x(\\d+)$"))
+    const QRegularExpressionMatch screen = QRegularExpression(QStringLiteral("^screen (\\d+),(\\d+) (\\d+)x(\\d+)$"))
                                                .match(run.log.value(run.log.indexOf(frames.first()) + 1));
     QVERIFY2(frame.hasMatch() && screen.hasMatch(), qPrintable(log));
-    // Twice the centre's offset: a frame of odd size is centred to half a pixel.
-    const int dx = 2 * frame.captured(1).toInt() + frame.captured(3).toInt() - screen.captured(1).toInt();
-    const int dy = 2 * frame.captured(2).toInt() + frame.captured(4).toInt() - screen.captured(2).toInt();
+    if (panel)
+        QVERIFY2(screen.captured(2).toInt() == 40, qPrintable(screen.captured(0)));
+    // Twice the centre's offset from the free area's: a frame of odd size is centred to half a pixel.
+    const int dx = 2 * frame.captured(1).toInt() + frame.captured(3).toInt()
+        - (2 * screen.captured(1).toInt() + screen.captured(3).toInt());
+    const int dy = 2 * frame.captured(2).toInt() + frame.captured(4).toInt()
+        - (2 * screen.captured(2).toInt() + screen.captured(4).toInt());
     QVERIFY2(std::abs(dx) <= 1 && std::abs(dy) <= 1,
         qPrintable(frames.first() + QStringLiteral(" on ") + screen.captured(0)));
 }

@@ -509,7 +509,9 @@ void TForm::PlaceOnScreen()
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen || position.isEmpty())
         return;
-    const QRect area = position == QLatin1String("poDesktopCenter") ? screen->virtualGeometry()
+    // Centred on what the desktop's panels leave free: of the whole desktop for a form centred on
+    // it, of its screen otherwise. A window under a panel would be partly hidden.
+    const QRect area = position == QLatin1String("poDesktopCenter") ? screen->availableVirtualGeometry()
                                                                     : screen->availableGeometry();
     new FrameCentring(this, area, screen->availableGeometry());
 }

@@ -18,8 +18,8 @@
 //    changed, before the box is answered)  place:<form>/<control> (writes "place <control>
 //    <x>,<y> <width>x<height>" of the control within its form, and "window <width>x<height>")
 //    frame:<form> (on X, once the window manager has settled it: "frame <form> <x>,<y>
-//    <width>x<height>", where the X server has the window and its frame, and "screen <width>x
-//    <height>" of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's
+//    <width>x<height>", where the X server has the window and its frame, and "screen <x>,<y>
+//    <width>x<height>" of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's
 //    frame is written so too, as "frame box ...", before it is answered
 #include <QAbstractButton>
 #include <QAction>
@@ -152,7 +152,11 @@ private:
                           .arg(now.y())
                           .arg(now.width())
                           .arg(now.height()));
-                Write(QStringLiteral("screen %1x%2").arg(free.width()).arg(free.height()));
+                Write(QStringLiteral("screen %1,%2 %3x%4")
+                          .arg(free.x())
+                          .arg(free.y())
+                          .arg(free.width())
+                          .arg(free.height()));
                 return true;
             },
             QStringLiteral("unsettled ") + name);
