@@ -172,17 +172,21 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::Expose || !window_->windowHandle()->isExposed())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize)
+            || !window_->windowHandle()->isExposed())
+            return false;
+        // On a busy machine the window can come on screen before the manager has framed it:
+        // the frame is waited for as the manager moves the window into it, with no bound in
+        // time. Without a window manager it never comes, and the window stays where it is.
+        const QMargins frame = window_->windowHandle()->frameMargins();
+        if (frame.isNull())
             return false;
         window_->windowHandle()->removeEventFilter(this);
-        const QMargins frame = window_->windowHandle()->frameMargins();
         // The widget takes a move for its frame's place by the frame it knows of, which may not
         // have caught up with the one just told: the move is made for the window's own place.
-        if (!frame.isNull()) {
-            const QPoint client = CentredFrame(window_->size(), frame, area_, free_)
-                + QPoint(frame.left(), frame.top());
-            window_->move(client - (window_->geometry().topLeft() - window_->pos()));
-        }
+        const QPoint client = CentredFrame(window_->size(), frame, area_, free_) + QPoint(frame.left(), frame.top());
+        window_->move(client - (window_->geometry().topLeft() - window_->pos()));
         deleteLater();
         return false;
     }
