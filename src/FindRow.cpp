@@ -242,9 +242,12 @@ void TFindRow::Highlight()
 
 void TFindRow::Place()
 {
+    // Over the viewer's bottom edge, as wide as its text area and where that starts, whatever
+    // margins the viewer keeps on its left and right.
     const int frame = viewer_->frameWidth();
     const int height = sizeHint().height();
-    setGeometry(frame, viewer_->height() - frame - height, viewer_->viewport()->width(), height);
+    const QRect text = viewer_->viewport()->geometry();
+    setGeometry(text.left(), viewer_->height() - frame - height, text.width(), height);
 }
 
 // Esc on any of the row's own controls closes it; outside the row it keeps its meaning.

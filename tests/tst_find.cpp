@@ -175,6 +175,7 @@ private slots:
     void zoomKeepsTheCurrentMatchOnScreen();
     void closeButtonHasAPictureOfItsOwn();
     void enterOnEveryControlOfTheRowActsThere();
+    void rowLeavesTheViewersOtherMarginsAlone();
     void pasteNeverWaitsOnAnotherProgram_data();
     void pasteNeverWaitsOnAnotherProgram();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
@@ -732,6 +733,38 @@ void FindTest::enterOnEveryControlOfTheRowActsThere()
             Press(QStringLiteral("Tab"));
     }
     QVERIFY2(walked.contains(QStringLiteral("FindClose")) && walked.size() >= 4, qPrintable(walked.join(u' ')));
+}
+
+namespace {
+// A viewer with margins of its own, as a gutter drawn beside the text would need.
+class MarginedViewer : public vcl::TMemo {
+public:
+    void KeepMargins(QMargins margins) { setViewportMargins(margins); }
+    QMargins Margins() const { return viewportMargins(); }
+};
+} // namespace
+
+// The find row takes the viewer's bottom margin only, and lies over the text area where that
+// starts and ends.
+void FindTest::rowLeavesTheViewersOtherMarginsAlone()
+{
+    MarginedViewer viewer;
+    viewer.resize(400, 300);
+    viewer.setPlainText(QStringLiteral("один\nдва\n"));
+    viewer.KeepMargins(QMargins(30, 3, 7, 0));
+    TFindRow row(&viewer);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    row.Open();
+    QTRY_VERIFY(row.isVisible());
+    QCOMPARE(viewer.Margins().left(), 30);
+    QCOMPARE(viewer.Margins().top(), 3);
+    QCOMPARE(viewer.Margins().right(), 7);
+    QVERIFY(viewer.Margins().bottom() > 0);
+    QCOMPARE(row.geometry().left(), viewer.viewport()->geometry().left());
+    QCOMPARE(row.geometry().width(), viewer.viewport()->geometry().width());
+    row.Close();
+    QCOMPARE(viewer.Margins(), QMargins(30, 3, 7, 0));
 }
 
 void FindTest::pasteNeverWaitsOnAnotherProgram_data()

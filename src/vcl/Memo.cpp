@@ -1590,7 +1590,9 @@ void TMemo::wheelEvent(QWheelEvent *event)
 
 void TMemo::ReserveBottom(int pixels)
 {
-    setViewportMargins(0, 0, 0, pixels);
+    QMargins margins = viewportMargins(); // the other three stay as they are
+    margins.setBottom(pixels);
+    setViewportMargins(margins);
 }
 
 // ---- zoom ----
