@@ -1,5 +1,6 @@
 #pragma once
 // What a screen reader is told beyond what the toolkit tells it by itself.
+#include <QAccessible>
 #include <QString>
 
 class QWidget;
@@ -18,5 +19,22 @@ void SetAccessibleStatus(QWidget *control, const QString &text);
 // the focus carries it as its description until the focus moves; its own comes back then.
 // The same text again is said again.
 void Announce(const QString &text);
+
+// Has the toolkit make an Accessible (constructed from a Widget *) for every widget of class
+// Widget, the first time this is called: the one way the layer gives a control an accessible
+// interface of its own.
+template <class Widget, class Accessible> void InstallAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString &key, QObject *object) -> QAccessibleInterface * {
+            if (key == QLatin1String(Widget::staticMetaObject.className()))
+                if (auto *widget = qobject_cast<Widget *>(object))
+                    return new Accessible(widget);
+            return nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
 
 } // namespace vcl

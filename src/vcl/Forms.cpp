@@ -1,5 +1,6 @@
 #include "vcl/Forms.h"
 
+#include "vcl/Accessibility.h"
 #include "vcl/FileSystem.h"
 #include "vcl/Graphics.h"
 #include "vcl/SessionBus.h"
@@ -281,20 +282,11 @@ public:
     }
 };
 
-QAccessibleInterface *FormAccessible(const QString &key, QObject *object)
-{
-    if (key == QLatin1String("vcl::TForm") && object && object->isWidgetType())
-        if (auto *form = qobject_cast<TForm *>(object))
-            return new TFormAccessible(form);
-    return nullptr;
-}
-
 } // namespace
 
 TForm::TForm(QWidget *parent) : QMainWindow(parent)
 {
-    static const bool installed = (QAccessible::installFactory(FormAccessible), true);
-    Q_UNUSED(installed)
+    InstallAccessible<TForm, TFormAccessible>();
 }
 
 void TForm::InitLayout()

@@ -1,6 +1,7 @@
 // What a screen reader is told of the viewer: the answers of the toolkit's own read-only
 // plain-text box, in the same units (a character, a word, a screen line, a line of text), so
 // that a reader says what it says in any other Qt program.
+#include "vcl/Accessibility.h"
 #include "vcl/Memo.h"
 
 #include <QAccessibleWidget>
@@ -279,14 +280,6 @@ private:
 
 namespace {
 
-QAccessibleInterface *MemoAccessible(const QString &key, QObject *object)
-{
-    if (key == QLatin1String("vcl::TMemo") && object && object->isWidgetType())
-        if (auto *memo = qobject_cast<TMemo *>(object))
-            return new TMemoAccessible(memo);
-    return nullptr;
-}
-
 // A screen reader's request for the extents of a range goes to the toolkit's bridge, which
 // asks characterRect of every offset from the range's start to its end, the end included,
 // counting in an int: an end of 2^31-1 never ends, and a long range costs its length in
@@ -329,12 +322,9 @@ void SeeAccessibilityCall(const QDBusMessage &message)
 
 void InstallMemoAccessible()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(MemoAccessible);
-        qDBusAddSpyHook(SeeAccessibilityCall);
-        return true;
-    }();
-    Q_UNUSED(installed)
+    InstallAccessible<TMemo, TMemoAccessible>();
+    static const bool seen = (qDBusAddSpyHook(SeeAccessibilityCall), true);
+    Q_UNUSED(seen)
 }
 
 } // namespace vcl

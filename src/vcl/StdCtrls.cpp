@@ -1,5 +1,6 @@
 #include "vcl/StdCtrls.h"
 
+#include "vcl/Accessibility.h"
 #include "vcl/Clipboard.h"
 #include "vcl/TextSearch.h"
 
@@ -293,20 +294,11 @@ public:
     }
 };
 
-QAccessibleInterface *ImageAccessible(const QString &key, QObject *object)
-{
-    if (key == QLatin1String("vcl::TImage") && object && object->isWidgetType())
-        if (auto *image = qobject_cast<TImage *>(object))
-            return new TImageAccessible(image);
-    return nullptr;
-}
-
 } // namespace
 
 TImage::TImage(QWidget *parent) : QWidget(parent)
 {
-    static const bool installed = (QAccessible::installFactory(ImageAccessible), true);
-    Q_UNUSED(installed)
+    InstallAccessible<TImage, TImageAccessible>();
     setFocusPolicy(Qt::TabFocus); // a click does not take the focus, as on a picture
 }
 
