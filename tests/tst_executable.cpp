@@ -3,6 +3,7 @@
 #include "Child.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -535,6 +536,7 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull_data()
     QTest::addColumn<QList<int>>("closed");
     for (const bool display : {false, true}) {
         const char *where = display ? "on an X display" : "on the offscreen platform";
+        QTest::addRow("an ordinary start, %s", where) << display << QList<int>{};
         QTest::addRow("standard input closed, %s", where) << display << QList<int>{0};
         QTest::addRow("standard output closed, %s", where) << display << QList<int>{1};
         QTest::addRow("standard error closed, %s", where) << display << QList<int>{2};
@@ -542,6 +544,42 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull_data()
     }
 }
 
+namespace {
+
+// What a process was started with that the next program it starts inherits: its open
+// descriptors with their access ("0 r", "1 w", "2 rw"), its ignored and blocked signals and
+// its working folder; taken from /proc of a process by its number.
+QStringList Inherited(const QByteArray &process)
+{
+    QStringList inherited;
+    for (const QString &fd :
+        QDir(QString::fromLatin1(process + "/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        int flags = -1;
+        for (const QByteArray &line : ReadAll(QString::fromLatin1(process + "/fdinfo/" + fd.toLatin1())).split('\n'))
+            if (line.startsWith("flags:"))
+                flags = line.mid(6).trimmed().toInt(nullptr, 8);
+        const int access = flags & O_ACCMODE;
+        inherited << QStringLiteral("fd %1 %2")
+                         .arg(fd.toInt(), 3)
+                         .arg(access == O_RDONLY      ? "r"
+                                 : access == O_WRONLY ? "w"
+                                 : access == O_RDWR   ? "rw"
+                                                      : "?");
+    }
+    for (const QByteArray &line : ReadAll(QString::fromLatin1(process + "/status")).split('\n'))
+        if (line.startsWith("SigIgn:") || line.startsWith("SigBlk:"))
+            inherited << QString::fromLatin1(line.simplified());
+    inherited << QStringLiteral("folder ") + QFileInfo(QString::fromLatin1(process + "/cwd")).canonicalFilePath();
+    inherited.sort();
+    return inherited;
+}
+
+} // namespace
+
+// What the web page's opener inherits is what the program was started with: the same open
+// descriptors, each with its access (a closed standard file the program opened on /dev/null
+// for itself is there as /dev/null, readable for input and writable for output), nothing of the
+// program's own, the same ignored and blocked signals, and the same working folder.
 void ExecutableTest::closedStandardFilesAreOpenedOnNull()
 {
     // A closed descriptor would be the next file opened: on X, the display's connection, and a
@@ -554,15 +592,19 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
             QSKIP("needs xvfb-run");
         wrapper << QStringLiteral("xvfb-run") << QStringLiteral("-a");
     }
+    QTemporaryDir bin;
     QString closing;
     for (const int fd : closed)
         closing += QStringLiteral(" %1>&-").arg(fd);
-    wrapper << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("exec \"$0\"") + closing;
+    // The shell that becomes the program notes the signals it ignores and blocks first: the
+    // program starts with them.
+    const QString started = bin.filePath(QStringLiteral("started"));
+    wrapper << QStringLiteral("sh") << QStringLiteral("-c")
+            << QStringLiteral("grep -E '^Sig(Ign|Blk):' /proc/$$/status > '%1'; exec \"$0\"").arg(started) + closing;
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
     // The web page's opener notes its process and becomes a sleep, whose descriptors are then
     // exactly the ones it was started with (the shell's own are closed on exec).
-    QTemporaryDir bin;
     const QString noted = bin.filePath(QStringLiteral("opener"));
     QVERIFY(WriteScript(bin.filePath(QStringLiteral("xdg-open")),
         "echo $$ > \"$0.tmp\" && mv \"$0.tmp\" " + QFile::encodeName(noted) + " && exec sleep 60\n"));
@@ -576,22 +618,36 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
         QVERIFY2(run.log.contains(QStringLiteral("file %1 /dev/null").arg(fd)), qPrintable(run.log.join('\n')));
     QVERIFY2(run.log.contains(QStringLiteral("step trigger:N4")), qPrintable(run.log.join('\n')));
 
-    // What the opener inherits: the three standard files, the closed ones on /dev/null, and
-    // nothing of the program's own (what this test was itself started with passes through).
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(noted), 10000);
     const QByteArray process = "/proc/" + ReadAll(noted).trimmed();
     QTRY_COMPARE_WITH_TIMEOUT(ReadAll(QString::fromLatin1(process + "/comm")), QByteArray("sleep\n"), 10000);
-    QMap<int, QString> inherited;
-    for (const QString &fd :
-        QDir(QString::fromLatin1(process + "/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096];
-        const ssize_t size = ::readlink(process + "/fd/" + fd.toLatin1(), target, sizeof target);
-        inherited.insert(fd.toInt(), QString::fromLocal8Bit(target, std::max<ssize_t>(size, 0)));
-    }
+    const QStringList opener = Inherited(process);
     ::kill(ReadAll(noted).trimmed().toInt(), SIGKILL);
-    QCOMPARE(inherited.keys(), QList<int>({0, 1, 2}) + Inheritable());
-    for (const int fd : closed)
-        QCOMPARE(inherited.value(fd), QStringLiteral("/dev/null"));
+    // What the program was given: the standard files as this test gave them (pipes: read for
+    // input, written for output), the closed ones back on /dev/null the same way, the test's
+    // own inheritable descriptors, the shell's signals, and the catalogue's folder.
+    QStringList expected;
+    const auto access = [](int fd) {
+        const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+        return mode == O_RDONLY ? "r" : mode == O_WRONLY ? "w" : "rw";
+    };
+    for (const int fd : QList<int>({0, 1, 2}) + Inheritable()) {
+        if (fd <= 2)
+            expected << QStringLiteral("fd %1 %2").arg(fd, 3).arg(fd == 0 ? "r" : "w");
+        else
+            expected << QStringLiteral("fd %1 %2").arg(fd, 3).arg(access(fd));
+    }
+    for (const QByteArray &line : ReadAll(started).trimmed().split('\n'))
+        expected << QString::fromLatin1(line.simplified());
+    expected << QStringLiteral("folder ") + QDir::current().canonicalPath();
+    expected.sort();
+    // A standard file reopened on /dev/null may be read and written both.
+    QStringList got = opener;
+    for (QString &line : got)
+        for (const int fd : closed)
+            if (line == QStringLiteral("fd %1 rw").arg(fd, 3))
+                line = QStringLiteral("fd %1 %2").arg(fd, 3).arg(fd == 0 ? "r" : "w");
+    QCOMPARE(got, expected);
 }
 
 namespace {
