@@ -17,6 +17,7 @@ private slots:
     void chooserIsFilledOnceByTheFirstScanThatFindsSections();
     void aChosenSectionListsTheSectionsWhoseNameHoldsIt_data();
     void aChosenSectionListsTheSectionsWhoseNameHoldsIt();
+    void everySectionOfTheChooserListsItsWalkthroughs();
     void scanKeepsTheViewerTextAndDropsTheSelection();
     void clearButtonEmptiesTheSearchAndListsEverything();
     void namesThatWouldLookAlikeAreToldApart_data();
@@ -266,6 +267,37 @@ void CatalogueTest::aChosenSectionListsTheSectionsWhoseNameHoldsIt()
     for (int line = 0; line < form.ListBox1->Count(); ++line)
         scanned << QString::fromUtf8(form.PathOf(line));
     QCOMPARE(scanned, paths);
+}
+
+// The chooser holds the sections' own names, and matches them, not the names as the list would
+// show them (a zero-width space as <U+200B>, a "<" as <U+003C>, the first letter of an 8-bit
+// twin as a code): every section it offers lists what it holds.
+void CatalogueTest::everySectionOfTheChooserListsItsWalkthroughs()
+{
+    CatalogueFixture fixture;
+    QVERIFY(BuildTree(fixture,
+        "files/|files/\xD0\xA0\xD0\xB0\xD0\xB7\xE2\x80\x8B\xD0\xB4\xD0\xB5\xD0\xBB/" // "Раз" U+200B "дел"
+        "|files/\xD0\xA0\xD0\xB0\xD0\xB7\xE2\x80\x8B\xD0\xB4\xD0\xB5\xD0\xBB/zero.txt"
+        "|files/<U+0041>x/|files/<U+0041>x/code.txt"
+        "|files/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82/|files/"
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82/utf8.txt"
+        "|files/\xCF\xF0\xE8\xE2\xE5\xF2/|files/\xCF\xF0\xE8\xE2\xE5\xF2/twin.txt")); // "Привет" twice
+    TForm1 form;
+    form.DoCreate();
+    QStringList items;
+    for (int i = 0; i < form.ComboBox1->count(); ++i)
+        items << form.ComboBox1->itemText(i);
+    items.sort();
+    QStringList names{QStringLiteral("Раз\u200Bдел"), QStringLiteral("<U+0041>x"), QStringLiteral("Привет"),
+        QStringLiteral("Привет")};
+    names.sort();
+    QCOMPARE(items, names);
+    for (int i = 0; i < form.ComboBox1->count(); ++i) {
+        form.ComboBox1->setCurrentIndex(i);
+        emit form.ComboBox1->activated(i);
+        QVERIFY2(form.ListBox1->Count() > 0,
+            qPrintable(form.ComboBox1->itemText(i) + QStringLiteral(" lists nothing")));
+    }
 }
 
 void CatalogueTest::scanKeepsTheViewerTextAndDropsTheSelection()

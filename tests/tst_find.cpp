@@ -176,6 +176,7 @@ private slots:
     void closeButtonHasAPictureOfItsOwn();
     void enterOnEveryControlOfTheRowActsThere();
     void rowLeavesTheViewersOtherMarginsAlone();
+    void aMatchReachingOntoTheScreenFromAboveIsHighlighted();
     void pasteNeverWaitsOnAnotherProgram_data();
     void pasteNeverWaitsOnAnotherProgram();
     void enterAndEscKeepTheirMeaningOutsideTheField_data();
@@ -765,6 +766,28 @@ void FindTest::rowLeavesTheViewersOtherMarginsAlone()
     QCOMPARE(row.geometry().width(), viewer.viewport()->geometry().width());
     row.Close();
     QCOMPARE(viewer.Margins(), QMargins(30, 3, 7, 0));
+}
+
+// A match is on screen by any part of it: one that begins on the screen line above the screen
+// and ends on the first one shown is highlighted.
+void FindTest::aMatchReachingOntoTheScreenFromAboveIsHighlighted()
+{
+    const QString phrase = QStringLiteral("начало длинной фразы, которая переносится на следующую строку экрана");
+    Form1->Memo1->setPlainText(QStringLiteral("а ").repeated(30) + phrase + QStringLiteral(" б").repeated(6000));
+    Find(phrase);
+    QCOMPARE(CountText(), QStringLiteral("1 из 1"));
+    const qsizetype start = Form1->Memo1->toPlainText().indexOf(phrase), end = start + phrase.size();
+    // The screen scrolled a screen line at a time until the match's first part is above it.
+    QScrollBar *bar = Form1->Memo1->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum() && Form1->Memo1->Shown().start <= start; ++value) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    const vcl::TRange shown = Form1->Memo1->Shown();
+    QVERIFY2(shown.start > start && shown.start < end, "the fixture: the match does not reach over a screen line");
+    const std::vector<vcl::TMemo::Highlight> &highlights = Form1->Memo1->Highlights();
+    QVERIFY(std::any_of(highlights.begin(), highlights.end(),
+        [&](const vcl::TMemo::Highlight &highlight) { return highlight.start == start && highlight.End() == end; }));
 }
 
 void FindTest::pasteNeverWaitsOnAnotherProgram_data()

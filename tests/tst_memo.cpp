@@ -414,7 +414,7 @@ void MemoTest::keysMoveAndSelectAsInTheToolkitsBox_data()
         "Ctrl+A", "Ctrl+A Right", "Space", "Space Space Shift+Space", "Shift+Up", "Ctrl+End Shift+Down",
         "Ctrl+End Down", "Up", "Ctrl+Down Ctrl+Down", "Ctrl+Shift+End", "Down Down Down Down Down Down Down Down",
         "Right Right Right Down Down Down Down Down Down Down Down Down Down Down Down", "Shift+Ctrl+End Shift+Up",
-        "PgDown Down Down PgUp", "End Down Down Down"};
+        "PgDown Down Down PgUp", "End Down Down Down", "Right Right Right Shift+Up", "Ctrl+End Left Left Shift+Down"};
     for (const QString &keys : sequences) {
         QTest::addRow("prose: %s", qPrintable(keys)) << prose << keys;
         QTest::addRow("a long line: %s", qPrintable(keys)) << longLine << keys;
@@ -661,7 +661,7 @@ void MemoTest::screenReaderHearsTheCaretAndTheSelectionMove()
     QStringList ours, theirs;
     qsizetype told = 0;
     for (const QString keys : {"Down", "Down Right", "Shift+Down", "Shift+Right", "Right", "PgDown", "Shift+End",
-             "Ctrl+A", "Home", "Shift+Up", "Ctrl+End"}) {
+             "Ctrl+A", "Home", "Shift+Up", "Ctrl+End", "Shift+Up Shift+Left"}) {
         toldTo = &ours;
         Press(&boxes.memo, keys);
         toldTo = &theirs;
@@ -670,6 +670,12 @@ void MemoTest::screenReaderHearsTheCaretAndTheSelectionMove()
         QVERIFY2(ours == theirs,
             qPrintable(QStringLiteral("after %1: ours [%2], the box's [%3]")
                            .arg(keys, ours.join(QStringLiteral(", ")), theirs.join(QStringLiteral(", ")))));
+        // The selection a reader asks for runs from its start to its end, made backwards too.
+        int ourStart = 0, ourEnd = 0, theirStart = 0, theirEnd = 0;
+        TextOf(&boxes.memo)->selection(0, &ourStart, &ourEnd);
+        TextOf(&boxes.box)->selection(0, &theirStart, &theirEnd);
+        QCOMPARE(std::make_pair(ourStart, ourEnd), std::make_pair(theirStart, theirEnd));
+        QVERIFY(ourStart <= ourEnd);
         told += ours.size();
         ours.clear();
         theirs.clear();

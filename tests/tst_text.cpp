@@ -352,6 +352,13 @@ void TextTest::cyrillicCodePagesReadRight_data()
                 QTest::addRow("%d sentences in %s in %s", times, name, page.known)
                     << QByteArray(encoder.encode(repeated)) << repeated << int(page.page);
             }
+    // The sample is taken from the first byte beyond ASCII: 40 KB of ASCII before the letters
+    // (a table of contents, a map in characters) change nothing.
+    const QString afterAscii = QStringLiteral("Level map: +--+--+ | | |\n").repeated(1600) + prose.repeated(5);
+    QTest::newRow("prose in KOI8-R after 40 KB of ASCII")
+        << QByteArray(QStringEncoder("KOI8-R").encode(afterAscii)) << afterAscii << int(vcl::TCodePage::Koi8R);
+    QTest::newRow("prose in CP866 after 40 KB of ASCII")
+        << QByteArray(QStringEncoder("IBM866").encode(afterAscii)) << afterAscii << int(vcl::TCodePage::Ibm866);
     // Where the bytes do not plainly say another code page, Windows-1251 as before.
     const auto as1251 = [](const QByteArray &bytes) { return QString(QStringDecoder("windows-1251").decode(bytes)); };
     const QByteArray mac = QStringEncoder("x-mac-cyrillic").encode(prose);
