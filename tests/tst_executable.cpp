@@ -647,7 +647,9 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
         for (const int fd : closed)
             if (line == QStringLiteral("fd %1 rw").arg(fd, 3))
                 line = QStringLiteral("fd %1 %2").arg(fd, 3).arg(fd == 0 ? "r" : "w");
-    QCOMPARE(got, expected);
+    QVERIFY2(got == expected,
+        qPrintable(QStringLiteral("the opener has [%1], the program was started with [%2]")
+                       .arg(got.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")))));
 }
 
 namespace {

@@ -74,14 +74,22 @@ QByteArray LargeWalkthrough(qint64 bytes, const QString &each)
 // missing.
 bool ScreenReaderBridge(ChildOptions &options)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("dbus-send")).isEmpty())
         return false;
+    // An X server and a runtime folder of its own, so that tests run side by side never share
+    // an accessibility bus: xvfb-run -a picks a display before the server takes it, and the
+    // accessibility bus, which the session bus starts with its own environment, makes its
+    // socket in the runtime folder (or at one place in the home folder).
     options.wrapper = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("sh"),
         QStringLiteral("-c"),
-        QStringLiteral("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
-                       "org.a11y.Bus.GetAddress >/dev/null && exec xvfb-run -a \"$@\""),
+        QStringLiteral("XDG_RUNTIME_DIR=$(mktemp -d) || exit 9; export XDG_RUNTIME_DIR; d=$XDG_RUNTIME_DIR/display; "
+                       "Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>\"$d\" >/dev/null 2>&1 & "
+                       "while [ ! -s \"$d\" ]; do sleep 0.1; done; DISPLAY=:$(cat \"$d\"); export DISPLAY; "
+                       "dbus-update-activation-environment XDG_RUNTIME_DIR DISPLAY || exit 9; "
+                       "dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                       "org.a11y.Bus.GetAddress >/dev/null || exit 9; exec \"$@\""),
         QStringLiteral("sh")};
     options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     options.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -781,7 +789,7 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     ChildOptions options;
     if (screenReader) {
         if (!ScreenReaderBridge(options))
-            QSKIP("needs xvfb-run, dbus-run-session and dbus-send");
+            QSKIP("needs Xvfb, dbus-run-session and dbus-send");
     }
     // What the child reports, without what the accessibility services print.
     QStringList report;
@@ -840,7 +848,7 @@ void ViewerTest::screenReaderRequestsAreAnsweredAtOnce()
     QFETCH(QString, expected);
     ChildOptions options;
     if (!ScreenReaderBridge(options))
-        QSKIP("needs xvfb-run, dbus-run-session and dbus-send");
+        QSKIP("needs Xvfb, dbus-run-session and dbus-send");
     QStringList answers;
     const QString output = QString::fromUtf8(RunAgain(ChildCase, which.constData(), options));
     for (const QString &line : output.split(QLatin1Char('\n')))
