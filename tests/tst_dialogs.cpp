@@ -553,14 +553,16 @@ void DialogsTest::openingADialogReadsAllItsTexts_data()
                                       " Дата создания первой версии: 15.01.14 Дата последнего обновления: "
                                       "10.01.15 Kestrune Solutions v3.0 - это сборник прохождений java игр. "
                                       "© 2014-2015 Kestrune. Все права защищены.");
-    // A text box's labels are read with the box.
-    QTest::newRow("version history") << "TForm3" << QString();
-    QTest::newRow("acknowledgements") << "TForm5" << QString();
+    // A text box's labels too, whatever has the focus as the dialog opens: the heading of
+    // Благодарности is read whole, though the focus starts on its button.
+    QTest::newRow("version history") << "TForm3" << QStringLiteral("История версий");
+    QTest::newRow("acknowledgements") << "TForm5"
+                                      << QStringLiteral("Мы благодарим следующих людей за помощь в сборе базы:");
 }
 
-// Every text a dialog shows is read when it opens, in reading order, short ones too: the texts
-// that label no control are the dialog's description, and none of them is left for a screen
-// reader to pick by its length (a text with a relation is never one of those).
+// Every text a dialog shows is read when it opens, in reading order, short ones and the labels
+// of its controls too: they are the dialog's description, and none of them is left for a screen
+// reader to pick by its length.
 void DialogsTest::openingADialogReadsAllItsTexts()
 {
     QFETCH(QString, dialog);

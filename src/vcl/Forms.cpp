@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMap>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -262,15 +263,16 @@ public:
         state.modal = widget()->windowModality() != Qt::NonModal;
         return state;
     }
-    // A dialog's description is what its own texts say, in reading order: a screen reader
-    // reads it when the dialog opens, where it would skip the texts of fewer than three words.
+    // A dialog's description is what all its texts say, in reading order, the labels of its
+    // controls too: a screen reader reads it when the dialog opens, however it was opened,
+    // where it would skip the texts of fewer than three words and a control's label.
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Description || role() != QAccessible::Dialog)
             return QAccessibleWidget::text(t);
         QList<QLabel *> labels;
         for (QLabel *label : widget()->findChildren<QLabel *>())
-            if (label->buddy() == widget() && label->isVisible() && !label->text().isEmpty())
+            if (label->buddy() && label->isVisible() && !label->text().isEmpty())
                 labels.append(label);
         std::sort(labels.begin(), labels.end(), [](const QLabel *a, const QLabel *b) {
             return std::make_pair(a->y(), a->x()) < std::make_pair(b->y(), b->x());
@@ -352,6 +354,7 @@ void TForm::InitLayout()
         }
     }
     buildingLayout_ = false;
+    NameControlsByTheirLabels();
 
     const QString onCreate = property("OnCreate").toString();
     if (!onCreate.isEmpty()) {
@@ -497,6 +500,27 @@ void TForm::showEvent(QShowEvent *event)
     const QString active = property("ActiveControl").toString();
     if (auto *control = active.isEmpty() ? nullptr : findChild<QWidget *>(active))
         control->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::NameControlsByTheirLabels()
+{
+    // The toolkit names a control by one label; one labelled by a sentence over two lines is
+    // named by the whole sentence, in reading order, unless its layout names it.
+    QMap<QWidget *, QList<QLabel *>> labels;
+    for (QLabel *label : findChildren<QLabel *>())
+        if (label->buddy() && label->buddy() != this && !label->text().isEmpty())
+            labels[label->buddy()].append(label);
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+        if (it.value().size() < 2 || !it.key()->accessibleName().isEmpty())
+            continue;
+        std::sort(it.value().begin(), it.value().end(), [](const QLabel *a, const QLabel *b) {
+            return std::make_pair(a->y(), a->x()) < std::make_pair(b->y(), b->x());
+        });
+        QStringList texts;
+        for (const QLabel *label : std::as_const(it.value()))
+            texts.append(label->text());
+        it.key()->setAccessibleName(texts.join(QLatin1Char(' ')));
+    }
 }
 
 void TForm::PlaceOnScreen()

@@ -54,6 +54,7 @@ private:
     void BindEvents(QObject *source);
     void Connect(QObject *source, const char *event, const QString &handler);
     void InvokeGuarded(int methodIndex);
+    void NameControlsByTheirLabels();
     void PlaceOnScreen();
 
     int onCreate_ = -1; // the creation event's slot
