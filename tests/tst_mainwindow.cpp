@@ -269,7 +269,7 @@ void MainWindowTest::resultsShownElsewhereAreToldToAScreenReader_data()
 }
 
 // A search's count and a zoom step show only in the list or the text: a screen reader is told
-// them through the focused control, which has its own description back once the focus moves.
+// them through the focused control, which has its own description back at once.
 void MainWindowTest::resultsShownElsewhereAreToldToAScreenReader()
 {
     QFETCH(QString, focus);
@@ -291,6 +291,8 @@ void MainWindowTest::resultsShownElsewhereAreToldToAScreenReader()
         QTest::keySequence(Form1, QKeySequence(key));
     told = nullptr;
     QVERIFY2(all.size() >= heard.size() && all.mid(all.size() - heard.size()) == heard, qPrintable(all.join(" | ")));
+    // Nothing is left behind for a screen reader that asks later, the focus where it was.
+    QCOMPARE(control->accessibleDescription(), own);
     Form1->ListBox1 == control ? Form1->Edit1->setFocus() : Form1->ListBox1->setFocus();
     QCOMPARE(control->accessibleDescription(), own);
 }

@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QPointer>
 #include <QWidget>
 
 namespace vcl {
@@ -27,27 +26,6 @@ void SetQuietly(QWidget *control, const QString &text)
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(SwallowUpdate);
     control->setAccessibleDescription(text);
     QAccessible::installUpdateHandler(previous);
-}
-
-// The control that carries an announcement, its own description, and the announcement.
-struct Announced {
-    QPointer<QWidget> control;
-    QString own, text;
-};
-
-Announced &LastAnnounced()
-{
-    static Announced last;
-    return last;
-}
-
-// The control's own description back, unless something else has set one since.
-void EndAnnouncement()
-{
-    Announced &last = LastAnnounced();
-    if (last.control && last.control->accessibleDescription() == last.text)
-        SetQuietly(last.control, last.own);
-    last = Announced();
 }
 
 } // namespace
@@ -83,20 +61,15 @@ void Announce(const QString &text)
     QWidget *control = QApplication::focusWidget();
     if (!control || !QAccessible::isActive())
         return;
-    Announced &last = LastAnnounced();
-    if (last.control != control) {
-        EndAnnouncement();
-        static const QMetaObject::Connection moved = QObject::connect(qApp, &QApplication::focusChanged, qApp,
-            [] { EndAnnouncement(); });
-        Q_UNUSED(moved)
-        last.control = control;
-        last.own = control->accessibleDescription();
-    }
-    // A description that does not change is not said: the same count twice is cleared first.
-    if (control->accessibleDescription() == text)
+    // The focused control carries the text for the notice only, and has its own description
+    // back at once: the screen reader says the text the notice brings, and finds nothing left
+    // behind when it asks later what the control is (a where-am-I). The same text twice is
+    // said twice.
+    const QString own = control->accessibleDescription();
+    if (own == text)
         SetQuietly(control, QString());
-    last.text = text;
     SetAccessibleStatus(control, text);
+    SetQuietly(control, own);
 }
 
 } // namespace vcl

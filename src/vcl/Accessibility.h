@@ -16,8 +16,8 @@ void SetAccessibleStatus(QWidget *control, const QString &text);
 
 // Has a screen reader say text now, without moving the focus or showing anything: the result
 // of a command whose effect is elsewhere (a search's count, a zoom step). The control that has
-// the focus carries it as its description until the focus moves; its own comes back then.
-// The same text again is said again.
+// the focus carries it as its description for the notice only. The same text again is said
+// again.
 void Announce(const QString &text);
 
 // Has the toolkit make an Accessible (constructed from a Widget *) for every widget of class
