@@ -597,10 +597,14 @@ void ExecutableTest::closedStandardFilesAreOpenedOnNull()
     for (const int fd : closed)
         closing += QStringLiteral(" %1>&-").arg(fd);
     // The shell that becomes the program notes the signals it ignores and blocks first: the
-    // program starts with them.
+    // program starts with them. It reads them itself: while a child of its own starts, a shell
+    // may block every signal.
     const QString started = bin.filePath(QStringLiteral("started"));
     wrapper << QStringLiteral("sh") << QStringLiteral("-c")
-            << QStringLiteral("grep -E '^Sig(Ign|Blk):' /proc/$$/status > '%1'; exec \"$0\"").arg(started) + closing;
+            << QStringLiteral("while read -r line; do case $line in SigIgn:*|SigBlk:*) echo \"$line\";; esac; "
+                              "done < /proc/$$/status > '%1'; exec \"$0\"")
+                   .arg(started)
+            + closing;
     CatalogueFixture fixture;
     QVERIFY(BuildTree(fixture, "files/|files/RPG/|files/RPG/one.txt=one"));
     // The web page's opener notes its process and becomes a sleep, whose descriptors are then
