@@ -41,9 +41,8 @@ const int NoZoom = 5;
 const int ZoomStepCount = int(std::size(ZoomSteps));
 const int WheelNotch = 120; // eighths of a degree
 
-// A line at least this long is drawn a screen line at a time, each with only the highlights in
-// it, and lets go of its layout as soon as it leaves the screen: the toolkit draws each
-// highlight over every screen line of its line on screen, and a megabyte's layout is large.
+// A line at least this long lets go of its layout as soon as it leaves the screen: a
+// megabyte's layout is large.
 constexpr qsizetype LongLine = 16384;
 // Lines kept laid out beyond those on screen, for going back and forth.
 constexpr size_t KeptLines = 64;

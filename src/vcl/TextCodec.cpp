@@ -21,16 +21,11 @@ namespace {
 
 using Table = std::array<char16_t, 256>;
 
-const char *CodecName(TCodePage page)
-{
-    return RowOf(page).codec;
-}
-
 Table BuildTable(TCodePage page)
 {
-    QStringDecoder decoder(CodecName(page), QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(RowOf(page).codec, QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
-        qFatal("This Qt build cannot decode %s (no ICU); the catalogue cannot be read.", CodecName(page));
+        qFatal("This Qt build cannot decode %s (no ICU); the catalogue cannot be read.", RowOf(page).codec);
     char bytes[256];
     for (int b = 0; b < 256; ++b)
         bytes[b] = char(b);
@@ -38,7 +33,7 @@ Table BuildTable(TCodePage page)
     // as the replacement character.
     const QString all = decoder.decode(QByteArrayView(bytes, sizeof bytes));
     if (all.size() != 256)
-        qFatal("The %s codec does not map one byte to one character.", CodecName(page));
+        qFatal("The %s codec does not map one byte to one character.", RowOf(page).codec);
     Table table{};
     for (int b = 0; b < 256; ++b)
         table[size_t(b)] = all[b] == QChar::ReplacementCharacter ? char16_t(b) : all[b].unicode();
