@@ -172,14 +172,13 @@ public:
             deleteLater();
     }
 
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *) override
     {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize)
-            || !window_->windowHandle()->isExposed())
+        if (!window_->windowHandle()->isExposed())
             return false;
-        // On a busy machine the window can come on screen before the manager has framed it:
-        // the frame is waited for as the manager moves the window into it, with no bound in
+        // On a busy machine the window can come on screen before the toolkit has heard of the
+        // frame, which brings no event of its own: the frame is looked for at every event of
+        // the window (its activation, a repaint, a move) until it is known, with no bound in
         // time. Without a window manager it never comes, and the window stays where it is.
         const QMargins frame = window_->windowHandle()->frameMargins();
         if (frame.isNull())
