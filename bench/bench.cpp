@@ -442,7 +442,7 @@ Result RunOnce(const QStringList &args, const QString &dir, const QMap<QString, 
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral(KESTRUNE_OFFSCREEN));
     for (auto it = env.begin(); it != env.end(); ++it)
         environment.insert(it.key(), it.value());
     child.setProcessEnvironment(environment);
@@ -520,7 +520,7 @@ Medians Alternate(const Case &c, int runs)
 int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", KESTRUNE_OFFSCREEN);
     QApplication qtApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args[1] == QLatin1String("--child"))

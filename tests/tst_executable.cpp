@@ -150,6 +150,8 @@ private slots:
     void runsOnAWaylandCompositor();
     void windowsAreCentredFrameAndAll_data();
     void windowsAreCentredFrameAndAll();
+    void everyControlStaysInReachOnASmallScreen_data();
+    void everyControlStaysInReachOnASmallScreen();
     void windowStatesOnWaylandNeverEndTheProgram_data();
     void windowStatesOnWaylandNeverEndTheProgram();
     void withoutAWindowSystemSaysSoAndEndsWithOne_data();
@@ -449,6 +451,134 @@ void ExecutableTest::windowsAreCentredFrameAndAll()
         - (2 * screen.captured(2).toInt() + screen.captured(4).toInt());
     QVERIFY2(std::abs(dx) <= 1 && std::abs(dy) <= 1,
         qPrintable(frames.first() + QStringLiteral(" on ") + screen.captured(0)));
+}
+
+// Each window in turn: the main window with its find row open, then every dialog.
+const QString ReachEveryWindow = QStringLiteral(
+    "key:TForm1/Memo1/70/67108864;reach:TForm1;trigger:N7;reach:TForm2;click:TForm2/Button1;"
+    "trigger:N8;reach:TForm3;click:TForm3/Button1;trigger:N5;reach:TForm4;click:TForm4/Button1;"
+    "trigger:N9;reach:TForm5;click:TForm5/Button1;trigger:N4");
+
+// The program on a screen of the given size and scale, under openbox on an X server, or on the
+// offscreen platform with a screen of that size. The lines its windows' "reach" steps wrote.
+QStringList Reached(const QString &screen, const QString &scale, bool x)
+{
+    CatalogueFixture fixture;
+    if (!BuildTree(fixture, SessionTree))
+        return {QStringLiteral("no catalogue")};
+    QTemporaryDir marks;
+    QMap<QString, QString> environment{{QStringLiteral("QT_SCALE_FACTOR"), scale}};
+    QStringList wrapper;
+    if (x) {
+        environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("xcb");
+        wrapper = QStringList{QStringLiteral("xvfb-run"), QStringLiteral("-a"), QStringLiteral("-s"),
+            QStringLiteral("-screen 0 %1x24").arg(screen), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("openbox --startup \"touch '%1/up'\" >/dev/null 2>&1 & "
+                           "while [ ! -e '%1/up' ]; do sleep 0.1; done; exec \"$0\"")
+                .arg(marks.path())};
+    } else {
+        const QStringList size = screen.split(QLatin1Char('x'));
+        QFile config(marks.filePath(QStringLiteral("screen.json")));
+        if (!config.open(QIODevice::WriteOnly)
+            || config.write(QStringLiteral("{\"screens\": [{\"name\": \"s\", \"width\": %1, \"height\": %2}]}")
+                                .arg(size.value(0), size.value(1))
+                                .toUtf8())
+                < 0)
+            return {QStringLiteral("no screen")};
+        config.close();
+        environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("offscreen:configfile=") + config.fileName();
+    }
+    // Under X, keys reach the window once the window manager has framed and activated it.
+    const Run run = RunProgram((x ? QStringLiteral("frame:TForm1;") : QString()) + ReachEveryWindow, wrapper,
+        environment);
+    QStringList lines = run.log.filter(QRegularExpression(QStringLiteral("^(scrolls|framed|reach|inactive) ")));
+    if (run.status != 0)
+        lines << QStringLiteral("status %1: %2").arg(run.status).arg(QString::fromLocal8Bit(run.errors.right(2000)));
+    return lines;
+}
+
+void ExecutableTest::everyControlStaysInReachOnASmallScreen_data()
+{
+    QTest::addColumn<bool>("x");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QStringList>("scrolled"); // the windows too large for it
+    for (const bool x : {false, true}) {
+        const char *where = x ? "under openbox" : "offscreen";
+        QTest::addRow("1366x768 at 1.5, %s", where) << x << "1366x768"
+                                                    << "1.5" << QStringList{"TForm1"};
+        QTest::addRow("1366x768 at 2, %s", where) << x << "1366x768"
+                                                  << "2" << QStringList{"TForm1"};
+        QTest::addRow("1920x1080 at 2, %s", where) << x << "1920x1080"
+                                                   << "2" << QStringList{"TForm1"};
+        QTest::addRow("640x480 at 1, %s", where) << x << "640x480"
+                                                 << "1" << QStringList{"TForm1"};
+        // Of the dialogs, Благодарности is too tall, and under the window manager's title bar
+        // the version history too.
+        QTest::addRow("640x480 at 2, %s", where)
+            << x << "640x480"
+            << "2" << (x ? QStringList{"TForm1", "TForm3", "TForm5"} : QStringList{"TForm1", "TForm5"});
+        QTest::addRow("1024x768 at 1, where all fit, %s", where) << x << "1024x768"
+                                                                 << "1" << QStringList();
+    }
+}
+
+// A window larger than the screen's free area takes that area and scrolls: every control the
+// Tab key reaches comes into view as it takes the focus (whole, unless it is larger than the
+// view), in the order it has on a large screen. A window that fits keeps its layout's size.
+void ExecutableTest::everyControlStaysInReachOnASmallScreen()
+{
+    QFETCH(bool, x);
+    QFETCH(QString, screen);
+    QFETCH(QString, scale);
+    QFETCH(QStringList, scrolled);
+    if (x)
+        for (const char *tool : {"xvfb-run", "openbox"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
+    static const QStringList large = Reached(QStringLiteral("1920x1200"), QStringLiteral("1"), false);
+    const QStringList small = Reached(screen, scale, x);
+    const auto order = [](const QStringList &lines) {
+        QStringList names;
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1String("scrolls ")) || line.startsWith(QLatin1String("reach ")))
+                names << line.section(QLatin1Char(' '), 1, 1);
+        return names;
+    };
+    QCOMPARE(order(small).join(QLatin1Char(' ')), order(large).join(QLatin1Char(' ')));
+    QVERIFY2(order(large).count(QStringLiteral("TForm1")) == 1 && order(large).contains(QStringLiteral("FindEdit")),
+        qPrintable(large.join(QLatin1Char('\n'))));
+    QStringList scrolling;
+    const QRegularExpression framed(
+        QStringLiteral("^framed (-?\\d+),(-?\\d+) (\\d+)x(\\d+) in (\\d+),(\\d+) (\\d+)x(\\d+)$"));
+    const QRegularExpression reach(QStringLiteral("^reach (\\S+) (\\d+)x(\\d+) of (\\d+)x(\\d+)$"));
+    QString form;
+    for (const QString &line : small) {
+        if (line.endsWith(QLatin1String(" yes")))
+            scrolling << line.section(QLatin1Char(' '), 1, 1);
+        if (line.startsWith(QLatin1String("scrolls ")))
+            form = line.section(QLatin1Char(' '), 1, 1);
+        if (const QRegularExpressionMatch m = framed.match(line); m.hasMatch()) {
+            // The frame within the free area, to the pixel a scale rounds to.
+            const QRect frame(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                m.captured(4).toInt());
+            const QRect free(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(),
+                m.captured(8).toInt());
+            QVERIFY2(free.adjusted(-1, -1, 1, 1).contains(frame), qPrintable(form + QLatin1Char(' ') + line));
+        }
+        if (const QRegularExpressionMatch m = reach.match(line); m.hasMatch()) {
+            const QSize shown(m.captured(2).toInt(), m.captured(3).toInt()),
+                size(m.captured(4).toInt(), m.captured(5).toInt());
+            // A control larger than the view shows a part of it, at least a fifth each way.
+            QVERIFY2(shown == size
+                    || (shown.width() * 5 >= size.width() && shown.height() * 5 >= size.height()
+                        && (shown.width() < size.width() || shown.height() < size.height())),
+                qPrintable(form + QLatin1Char(' ') + line));
+            if (shown != size)
+                QVERIFY2(scrolling.contains(form), qPrintable(form + QLatin1Char(' ') + line));
+        }
+    }
+    QCOMPARE(scrolling.join(QLatin1Char(' ')), scrolled.join(QLatin1Char(' ')));
 }
 
 void ExecutableTest::windowStatesOnWaylandNeverEndTheProgram_data()

@@ -52,7 +52,6 @@ private slots:
     void minimiseKeepsListSelectionAndText();
     void f10OpensTheFirstMenu_data();
     void f10OpensTheFirstMenu();
-    void windowLargerThanTheScreenKeepsItsCornerOnIt();
     void siteCommandNeverRunsAnOpenerOfTheWorkingFolder_data();
     void siteCommandNeverRunsAnOpenerOfTheWorkingFolder();
     void siteCommandOpensTheProgramPage_data();
@@ -401,18 +400,6 @@ void MainWindowTest::siteCommandOpensTheProgramPage()
     } else {
         QCOMPARE(catcher.urls, QList<QUrl>{page});
     }
-}
-
-// The offscreen platform's screen (800 by 600) is smaller than the main window: centred, it
-// would put the title bar, the menu and the search field off the screen.
-void MainWindowTest::windowLargerThanTheScreenKeepsItsCornerOnIt()
-{
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    if (free.width() >= Form1->frameGeometry().width())
-        QSKIP("the screen is wide enough for the window");
-    QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->frameGeometry().left(), free.left());
-    QVERIFY(Form1->frameGeometry().top() >= free.top());
 }
 
 void MainWindowTest::siteCommandNeverRunsAnOpenerOfTheWorkingFolder_data()

@@ -26,7 +26,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include <cerrno>
@@ -159,10 +162,12 @@ QPoint CentredFrame(QSize client, QMargins frame, const QRect &area, const QRect
 // Centres a window as a whole, frame included, once the window manager has framed it. Where
 // the frame is not known when the window is first shown (an X window manager frames it as it
 // maps it), the window is centred without it, and moved again when it first comes on screen,
-// by when the manager has told its frame.
+// by when the manager has told its frame. framed, where given, hears of that frame first, so
+// that the window can take its final size before it is centred.
 class FrameCentring : public QObject {
 public:
-    FrameCentring(QWidget *window, QRect area, QRect free) : QObject(window), window_(window), area_(area), free_(free)
+    FrameCentring(QWidget *window, QRect area, QRect free, std::function<void(QMargins)> framed = {})
+        : QObject(window), window_(window), area_(area), free_(free), framed_(std::move(framed))
     {
         const QMargins known = window->windowHandle()->frameMargins();
         window->move(CentredFrame(window->size(), known, area, free));
@@ -184,6 +189,8 @@ public:
         if (frame.isNull())
             return false;
         window_->windowHandle()->removeEventFilter(this);
+        if (framed_)
+            framed_(frame);
         // The widget takes a move for its frame's place by the frame it knows of, which may not
         // have caught up with the one just told: the move is made for the window's own place.
         const QPoint client = CentredFrame(window_->size(), frame, area_, free_) + QPoint(frame.left(), frame.top());
@@ -195,6 +202,7 @@ public:
 private:
     QWidget *window_;
     QRect area_, free_;
+    std::function<void(QMargins)> framed_;
 };
 
 // The toolkit's message box fixes its size when it is shown and whenever its layout asks; on
@@ -295,7 +303,8 @@ void TForm::InitLayout()
     const int clientWidth = property("ClientWidth").toInt();
     const int clientHeight = property("ClientHeight").toInt();
     if (clientWidth > 0 && clientHeight > 0 && centralWidget()) {
-        centralWidget()->setFixedSize(clientWidth, clientHeight);
+        client_ = centralWidget();
+        client_->setFixedSize(clientWidth, clientHeight);
         // A Wayland compositor that maximises a window (from its frame's button, a key, or
         // full screen) insists on the size it gives, larger or smaller, and ends a program
         // whose window keeps another. There the window's size is free: it takes the size it
@@ -495,6 +504,7 @@ void TForm::showEvent(QShowEvent *event)
     if (placed_)
         return;
     placed_ = true;
+    FitOnScreen(windowHandle()->frameMargins());
     PlaceOnScreen();
     const QString active = property("ActiveControl").toString();
     if (auto *control = active.isEmpty() ? nullptr : findChild<QWidget *>(active))
@@ -532,7 +542,68 @@ void TForm::PlaceOnScreen()
     // it, of its screen otherwise. A window under a panel would be partly hidden.
     const QRect area = position == QLatin1String("poDesktopCenter") ? screen->availableVirtualGeometry()
                                                                     : screen->availableGeometry();
-    new FrameCentring(this, area, screen->availableGeometry());
+    new FrameCentring(this, area, screen->availableGeometry(), [this](QMargins frame) { FitOnScreen(frame); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { FitOnScreen(windowHandle()->frameMargins()); });
+}
+
+// A window that does not fit, frame and all, what the screen's panels leave free takes that
+// area, and its layout scrolls in it (the bars only where needed): every control stays in
+// reach, in the same focus order. A window that fits keeps its layout's fixed size, with
+// nothing between it and its widgets. Told again when the frame is known, or the area changes.
+void TForm::FitOnScreen(QMargins frame)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!client_ || !screen)
+        return;
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    const int menu = menuWidget() && !menuWidget()->isHidden() ? menuWidget()->sizeHint().height() : 0;
+    const QSize content = client_->size();
+    const int height = room.height() - menu; // what is left for the layout
+    const bool fits = content.width() <= room.width() && content.height() <= height;
+    if (fits && !scroller_)
+        return;
+    const QPointer<QWidget> focused = focusWidget();
+    if (fits) {
+        QScrollArea *scroller = scroller_;
+        scroller_ = nullptr;
+        takeCentralWidget();
+        scroller->takeWidget();
+        setCentralWidget(client_);
+        client_->show(); // a widget given a new parent is hidden
+        scroller->deleteLater();
+    } else if (!scroller_) {
+        scroller_ = new QScrollArea;
+        scroller_->setFrameShape(QFrame::NoFrame);
+        scroller_->setFocusPolicy(Qt::NoFocus); // no stop of its own in the Tab order
+        takeCentralWidget();
+        scroller_->setWidget(client_);
+        setCentralWidget(scroller_);
+        scroller_->show();
+        // A control that takes the focus (by Tab, a mnemonic, the find row's key) is scrolled
+        // into view; the viewer by its caret.
+        connect(qApp, &QApplication::focusChanged, scroller_, [this](QWidget *, QWidget *now) {
+            if (now && scroller_->isAncestorOf(now))
+                scroller_->ensureWidgetVisible(now);
+        });
+    }
+    if (scroller_) {
+        // Each bar takes room from the other side: a second pass sees the first's bar.
+        const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+        bool across = false, down = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            across = content.width() + (down ? bar : 0) > room.width();
+            down = content.height() + (across ? bar : 0) > height;
+        }
+        scroller_->setFixedSize(std::min(content.width() + (down ? bar : 0), room.width()),
+            std::min(content.height() + (across ? bar : 0), height));
+    }
+    layout()->activate();
+    if (OnWayland()) {
+        freeSize_ = sizeHint();
+        resize(freeSize_);
+    }
+    if (focused)
+        focused->setFocus();
 }
 
 void TForm::changeEvent(QEvent *event)

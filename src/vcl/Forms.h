@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QScrollArea;
 class QApplication;
 
 namespace vcl {
@@ -56,11 +57,14 @@ private:
     void InvokeGuarded(int methodIndex);
     void NameControlsByTheirLabels();
     void PlaceOnScreen();
+    void FitOnScreen(QMargins frame);
 
     int onCreate_ = -1; // the creation event's slot
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
-    QSize freeSize_; // on Wayland, the layout's size, which the window's size is not held to
+    QSize freeSize_;                 // on Wayland, the layout's size, which the window's size is not held to
+    QPointer<QWidget> client_;       // the layout's widgets, the central widget or in scroller_
+    QPointer<QScrollArea> scroller_; // only while the window does not fit the screen
     bool placed_ = false;
     bool buildingLayout_ = true;
 };

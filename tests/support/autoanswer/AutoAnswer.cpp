@@ -4,7 +4,8 @@
 //    every message box ("box <title>|<icon>|<text>"), then presses the message box's OK;
 //  - once the main window is shown, runs the steps of $KESTRUNE_TEST_SCRIPT one per tick,
 //    separated by ';':  trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>
-//    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>  rmtree:<path>
+//    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>[/<Qt modifiers number>]
+//    rmtree:<path>
 //    close:<form>  quit  list (writes "line <text>" for every line of ListBox1)
 //    pid (writes "pid <the process's id>")  libraries (writes "library <path>" for each one loaded)
 //    files (writes "file <n> <what it is open on>" for descriptors 0 to 2, "closed" if none)
@@ -21,6 +22,10 @@
 //    <width>x<height>", where the X server has the window and its frame, and "screen <x>,<y>
 //    <width>x<height>" of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's
 //    frame is written so too, as "frame box ...", before it is answered
+//    reach:<form> (once the form is active, writes "scrolls <form> yes|no" (whether its layout is
+//    in a scroll area) and "framed <x>,<y> <w>x<h> in <x>,<y> <w>x<h>" (its frame and the
+//    screen's free area, as the toolkit knows them), then gives the focus to each control the Tab key reaches, in its
+//    order, writing "reach <control> <w>x<h> of <w>x<h>": how much of it is in view, of its size)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -37,6 +42,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 
@@ -91,9 +97,10 @@ private:
     {
         if (!until_)
             return false;
-        if (!until_() && !waited_.hasExpired(10000))
+        const bool done = until_(); // once a tick: a condition may write what it has seen
+        if (!done && !waited_.hasExpired(10000))
             return true;
-        if (!until_())
+        if (!done)
             Write(late_);
         until_ = nullptr;
         return false;
@@ -312,9 +319,20 @@ private:
                 if (auto *list = main->findChild<QListView *>(QStringLiteral("ListBox1")))
                     for (int row = 0; row < list->model()->rowCount(); ++row)
                         Write(QStringLiteral("line ") + list->model()->index(row, 0).data().toString());
+        } else if (verb == QLatin1String("reach") && form) {
+            Await(
+                [this, form = QPointer<QWidget>(form)] {
+                    if (!form || !form->isActiveWindow())
+                        return false;
+                    Reach(form);
+                    return true;
+                },
+                QStringLiteral("inactive ") + parts.value(0));
         } else if (verb == QLatin1String("key") && form) {
             if (auto *control = form->findChild<QWidget *>(parts.value(1))) {
-                QKeyEvent press(QEvent::KeyPress, parts.value(2).toInt(), Qt::NoModifier);
+                // Sent, not spontaneous: the toolkit offers it to the shortcuts first.
+                QKeyEvent press(QEvent::KeyPress, parts.value(2).toInt(),
+                    Qt::KeyboardModifiers(parts.value(3).toInt()));
                 QCoreApplication::sendEvent(control, &press);
             }
         } else if (verb == QLatin1String("rmtree")) {
@@ -323,6 +341,47 @@ private:
             form->close();
         } else if (verb == QLatin1String("quit")) {
             QCoreApplication::quit();
+        }
+    }
+
+    // What of a control is in view: its rectangle cut by each widget it lies in, up to its window.
+    static QRect InView(const QWidget *control)
+    {
+        QRect shown = control->rect();
+        for (const QWidget *widget = control; !widget->isWindow(); widget = widget->parentWidget())
+            shown = shown.translated(widget->pos()) & widget->parentWidget()->rect();
+        return shown;
+    }
+
+    void Reach(QWidget *form)
+    {
+        Write(QStringLiteral("scrolls %1 %2")
+                  .arg(form->objectName(),
+                      form->findChild<QScrollArea *>() ? QStringLiteral("yes") : QStringLiteral("no")));
+        const QRect framed = form->frameGeometry(), free = QGuiApplication::primaryScreen()->availableGeometry();
+        Write(QStringLiteral("framed %1,%2 %3x%4 in %5,%6 %7x%8")
+                  .arg(framed.x())
+                  .arg(framed.y())
+                  .arg(framed.width())
+                  .arg(framed.height())
+                  .arg(free.x())
+                  .arg(free.y())
+                  .arg(free.width())
+                  .arg(free.height()));
+        QList<QWidget *> order;
+        for (QWidget *widget = form->nextInFocusChain(); widget != form; widget = widget->nextInFocusChain())
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(form) && widget->isEnabled()
+                && !order.contains(widget))
+                order.append(widget);
+        for (QWidget *control : std::as_const(order)) {
+            control->setFocus(Qt::TabFocusReason);
+            const QRect shown = InView(control);
+            Write(QStringLiteral("reach %1 %2x%3 of %4x%5")
+                      .arg(control->objectName())
+                      .arg(shown.width())
+                      .arg(shown.height())
+                      .arg(control->width())
+                      .arg(control->height()));
         }
     }
 
