@@ -115,7 +115,16 @@ class Session:
 
     def keys(self, *keys):
         for key in keys:
-            subprocess.run(["xdotool", "key", "--delay", "150", key], env=self.env, check=True)
+            if key.startswith("click:"):
+                # A click at a place of the active window, as a sighted user beside a blind one.
+                x, y = key[len("click:"):].split(",")
+                window = subprocess.run(["xdotool", "getactivewindow"], env=self.env, check=True,
+                                        capture_output=True, text=True).stdout.strip()
+                subprocess.run(["xdotool", "mousemove", "--window", window, x, y, "click", "1"],
+                               env=self.env, check=True)
+                time.sleep(0.5)
+            else:
+                subprocess.run(["xdotool", "key", "--delay", "150", key], env=self.env, check=True)
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "150", text], env=self.env, check=True)
@@ -189,6 +198,11 @@ STEPS = [
     ("Space presses the logo", ["space"], ["Поздравляем, Вы нашли пасхалку!"]),
     ("Enter closes the message, back on the logo", ["Return"], ["Логотип Kestrune"]),
     ("Tab to Назад, Enter closes the About box", ["Tab", "Return"], ["Kestrune Solutions"]),
+    # The menu Справка, then its last item, at their places in the main window.
+    ("a click on the menu's \"О программе\" opens the About box and reads it whole",
+     ["click:75,10", "click:115,122"],
+     ["О программе", "Автор: Kestrune:", "-Арсений Вымыслов", "web-сайт:", "игр."]),
+    ("Enter on Назад closes the About box", ["Return"], ["Kestrune Solutions"]),
     ("the menu's \"История версий\" opens its text box", ["F10", "Right", "Down", "Down", "Down", "Return"],
      ["История версий"]),
     ("Down in the dialog's text box reads the next line", ["Down"], ["Увеличен шрифт"]),
@@ -206,15 +220,19 @@ STEPS = [
 def started(program, work):
     """A session with the program's window spoken, or None (what was heard is printed)."""
     session = Session(program, work)
-    session.up()
-    time.sleep(2)  # the screen reader settles before the program comes
-    session.heard()
-    session.launch(catalogue(work))
-    said = session.wait_for(["Kestrune Solutions", "Прохождения"], 15)
-    if not any("Прохождения" in s for s in said):
-        # The window manager may not have given the new window the focus: as a user would.
-        session.activate()
-        said += session.wait_for(["Kestrune Solutions", "Прохождения"], 30)
+    try:
+        session.up()
+        time.sleep(2)  # the screen reader settles before the program comes
+        session.heard()
+        session.launch(catalogue(work))
+        said = session.wait_for(["Kestrune Solutions", "Прохождения"], 15)
+        if not any("Прохождения" in s for s in said):
+            # The window manager may not have given the new window the focus: as a user would.
+            session.activate()
+            said += session.wait_for(["Kestrune Solutions", "Прохождения"], 30)
+    except BaseException:
+        session.down()  # nothing of the session outlives a failed start
+        raise
     print("start-up: %s" % (" | ".join(said) or "(silence)"))
     if any("Прохождения" in s for s in said):
         return session
