@@ -3,8 +3,8 @@
 // run's own), A and B alternating, and the table shows medians and the ratio A/B.
 //   kestrune-bench [--runs N] [--sections S] [--walkthroughs W] [--open-mb M] [--big-mb M]
 //                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,bigselect,linefind,
-//                          dense,marks,short,small,start]   (--help prints the usage)
-// For profiling a child by hand: "kestrune-bench --child open|decode|bare|scan|enumerate" in a folder
+//                          dense,marks,short,small,start,iconv]   (--help prints the usage)
+// For profiling a child by hand: "kestrune-bench --child open|decode|bare|iconv|scan|enumerate" in a folder
 // holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
 // zoom|find|step|end|row dumps the instructions of its measured part alone (a file ending ".1").
@@ -42,6 +42,7 @@
 #include <map>
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,13 +84,14 @@ void MakeCatalogue(const QString &root, int sections, int walkthroughs)
 
 // Windows-1251 text of 80-character lines, or one line of the same words without line breaks;
 // with markers, a line "маркер" after each megabyte.
-void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine, bool markers = false)
+void MakeWalkthrough(const QString &path, qint64 bytes, bool oneLine, bool markers = false,
+    const char *codec = "windows-1251")
 {
-    QStringEncoder encoder("windows-1251");
+    QStringEncoder encoder(codec);
     const QByteArray line = QByteArray(
         encoder.encode(QStringLiteral("Уровень %1: идите налево, возьмите ключ и откройте дверь в башню. ")
-                           .leftJustified(78, QLatin1Char('.'))))
-                                .left(78);
+                           .leftJustified(78, QLatin1Char('.'))
+                           .left(78)));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     const QByteArray marker = encoder.encode(QStringLiteral("маркер\r\n"));
@@ -212,10 +214,25 @@ double Enumerate()
     return ms;
 }
 
+// The processor time this process has taken, in milliseconds.
+double ProcessorMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// With BENCH_CPU set, a case reports the processor time it took instead of the time it took.
+bool ProcessorTime()
+{
+    return qEnvironmentVariableIsSet("BENCH_CPU");
+}
+
 double OpenWithProgram()
 {
     auto application = ProgramReadyToOpen();
     const double before = Resident();
+    const double cpu = ProcessorMs();
     QElapsedTimer timer;
     timer.start();
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
@@ -234,7 +251,7 @@ double OpenWithProgram()
         Form1->ListBox1Click();
     }
     Form1->Memo1->viewport()->repaint();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = ProcessorTime() ? ProcessorMs() - cpu : timer.nsecsElapsed() / 1e6;
     Held = Resident() - before;
     const vcl::TText &text = Form1->Memo1->Text();
     Bound = 2.0 * double(text.Size()) + double(vcl::TText::BytesALine) * double(text.LineCount());
@@ -253,6 +270,37 @@ double DecodeWithProgram()
     const vcl::TText text(lines.Text());
     const double ms = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "%lld lines\n", qlonglong(text.LineCount()));
+    return ms;
+}
+
+// What iconv takes to decode the same file to UTF-16 from BENCH_FROM, processor time, as the
+// iconv program does it: the file mapped (its pages warm), the text written a megabyte at a
+// time into one buffer, and let go.
+double DecodeWithIconv()
+{
+    const QDir section(QStringLiteral("files/Раздел"));
+    QFile file(section.filePath(section.entryList(QDir::Files).value(0)));
+    file.open(QIODevice::ReadOnly);
+    std::vector<char> chunk(1 << 16);
+    while (file.read(chunk.data(), qint64(chunk.size())) > 0) {
+    }
+    const QByteArray from = qgetenv("BENCH_FROM");
+    const double cpu = ProcessorMs();
+    const qint64 size = file.size();
+    uchar *mapped = file.map(0, size);
+    std::vector<char> out(1 << 20);
+    iconv_t cd = ::iconv_open("UTF-16LE", from.constData());
+    char *in = reinterpret_cast<char *>(mapped);
+    size_t inLeft = size_t(size);
+    bool failed = false;
+    while (inLeft > 0 && !failed) {
+        char *at = out.data();
+        size_t outLeft = out.size();
+        failed = ::iconv(cd, &in, &inLeft, &at, &outLeft) == size_t(-1) && errno != E2BIG;
+    }
+    ::iconv_close(cd);
+    const double ms = ProcessorMs() - cpu;
+    std::fprintf(stderr, "iconv from %s: %s, %zu bytes left\n", from.constData(), failed ? "failed" : "done", inLeft);
     return ms;
 }
 
@@ -415,6 +463,8 @@ int RunChild(const QString &which)
         ms = DecodeWithProgram();
     else if (which == QLatin1String("bare"))
         ms = OpenWithBareWidget();
+    else if (which == QLatin1String("iconv"))
+        ms = DecodeWithIconv();
     else if (which == QLatin1String("zoom") || which == QLatin1String("find") || which == QLatin1String("step")
         || which == QLatin1String("end") || which == QLatin1String("row") || which == QLatin1String("all")
         || which == QLatin1String("copy") || which == QLatin1String("jump") || which == QLatin1String("shiftup")
@@ -534,7 +584,7 @@ int main(int argc, char *argv[])
                        "same work, in fresh processes taking turns, and prints medians and ratios."));
     parser.addHelpOption();
     const QStringList cases{"scan", "search", "growth", "open", "big", "line", "zoom", "find", "bigzoom", "bigfind",
-        "bigselect", "linefind", "dense", "marks", "short", "small", "start"};
+        "bigselect", "linefind", "dense", "marks", "short", "small", "start", "iconv"};
     const QCommandLineOption runsOption("runs", "Runs a side (7).", "N", "7");
     const QCommandLineOption sectionsOption("sections", "Sections of the large catalogue (100).", "S", "100");
     const QCommandLineOption walkthroughsOption("walkthroughs", "Walkthroughs a section (1000).", "W", "1000");
@@ -587,8 +637,16 @@ int main(int argc, char *argv[])
         ? walkthroughFolder(QStringLiteral("open10"), qint64(openMb) << 20, false, true)
         : QString();
     const QString open100 = wanted("big") || wanted("bigfind") || wanted("bigzoom") || wanted("bigselect")
+            || wanted("iconv")
         ? walkthroughFolder(QStringLiteral("open100"), qint64(bigMb) << 20, false, true)
         : QString();
+    QString open100Utf8;
+    if (wanted("iconv")) {
+        open100Utf8 = work.filePath(QStringLiteral("open100utf8"));
+        QDir().mkpath(open100Utf8 + QStringLiteral("/files/Раздел"));
+        MakeWalkthrough(open100Utf8 + QStringLiteral("/files/Раздел/Прохождение.txt"), qint64(bigMb) << 20, false, true,
+            "UTF-8");
+    }
     const QString longLine = wanted("line") || wanted("linefind")
         ? walkthroughFolder(QStringLiteral("line"), qint64(1) << 20, true)
         : QString();
@@ -604,7 +662,7 @@ int main(int argc, char *argv[])
         MakeParagraphs(paragraphs + QStringLiteral("/files/Раздел/Абзацы.txt"), qint64(100) << 10);
     }
     QString shortLines;
-    if (wanted("short")) {
+    if (wanted("short") || wanted("iconv")) {
         shortLines = work.filePath(QStringLiteral("short"));
         QDir().mkpath(shortLines + QStringLiteral("/files/Раздел"));
         MakeShortLines(shortLines + QStringLiteral("/files/Раздел/Строки.txt"), qint64(openMb) * 2 << 20);
@@ -681,6 +739,30 @@ int main(int argc, char *argv[])
             QStringLiteral("A ≤ 1 s"));
         add(QStringLiteral("Ctrl+C in ") + lines, {child("copy", shortLines), child("decode", shortLines)},
             QStringLiteral("A ≤ 1 s"));
+    }
+    // An open against iconv decoding the same file to UTF-16, processor time; its peak memory
+    // against what the text allows: bytes a byte of the file, and the program's own 60 MB.
+    if (wanted("iconv")) {
+        const QMap<QString, QString> cpu{{QStringLiteral("BENCH_CPU"), QStringLiteral("1")}};
+        auto iconvRow = [&](const QString &name, const QString &dir, const char *from, double perByte) {
+            std::fprintf(stderr, "%s...\n", qPrintable(name));
+            const QMap<QString, QString> source{{QStringLiteral("BENCH_FROM"), QLatin1String(from)}};
+            const Medians m = Alternate({child("open", dir, cpu), child("iconv", dir, source)}, runs);
+            const QFileInfo file(dir + QStringLiteral("/files/Раздел/")
+                + QDir(dir + QStringLiteral("/files/Раздел")).entryList(QDir::Files).value(0));
+            const double allowed = perByte * double(file.size()) / 1048576 + 60;
+            rows.push_back({name, m.a, m.b, m.ratio, QStringLiteral("≤ 1.0, peak ≤ %1 B/B + 60 MB").arg(perByte),
+                QStringLiteral("peak %1 MB, allowed %2 MB (%3)")
+                    .arg(m.peakA / 1024, 0, 'f', 0)
+                    .arg(allowed, 0, 'f', 0)
+                    .arg(m.peakA / 1024 / allowed, 0, 'f', 2)});
+        };
+        iconvRow(QStringLiteral("open %1 MB Windows-1251, against iconv (processor time)").arg(bigMb), open100,
+            "CP1251", 2.3);
+        iconvRow(QStringLiteral("open %1 MB UTF-8, against iconv (processor time)").arg(bigMb), open100Utf8, "UTF-8",
+            1.3);
+        iconvRow(QStringLiteral("open %1 MB of short lines, against iconv (processor time)").arg(openMb * 2),
+            shortLines, "UTF-8", 6); // two bytes a character and eight a line of two bytes
     }
     // What a screen costs, whatever the text's length: the same step on 100 KB.
     if (wanted("small") && wanted("bigzoom")) {
