@@ -5,7 +5,7 @@
 //                  [--only scan,search,growth,open,big,line,zoom,find,bigzoom,bigfind,bigselect,linefind,
 //                          dense,marks,short,small,start,iconv]   (--help prints the usage)
 // For profiling a child by hand: "kestrune-bench --child open|decode|bare|iconv|scan|enumerate" in a folder
-// holding a catalogue; BENCH_PHASES=1 splits an open into read, decode, cut and show, and
+// holding a catalogue; BENCH_PHASES=1 splits an open into reading (decoded and cut) and show, and
 // BENCH_PROFILE_SCANS=N scans N more times first. Under valgrind --tool=callgrind a child of
 // zoom|find|step|end|row dumps the instructions of its measured part alone (a file ending ".1").
 #include "FindRow.h"
@@ -237,14 +237,8 @@ double OpenWithProgram()
     timer.start();
     if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
         vcl::TStringList lines;
-        vcl::TFileReader file("files/" + Form1->PathOf(0), QString());
-        QByteArray bytes = vcl::ReadText(file, file.ReportedSize());
-        std::fprintf(stderr, "read %.1f ms\n", timer.nsecsElapsed() / 1e6);
-        QString text = vcl::DecodeText(bytes, 1);
-        bytes = QByteArray();
-        std::fprintf(stderr, "decode %.1f ms\n", timer.nsecsElapsed() / 1e6);
-        lines.SetText(std::move(text));
-        std::fprintf(stderr, "cut %.1f ms\n", timer.nsecsElapsed() / 1e6);
+        lines.LoadFromFile("files/" + Form1->PathOf(0), QString());
+        std::fprintf(stderr, "read, decode and cut %.1f ms\n", timer.nsecsElapsed() / 1e6);
         Form1->Memo1->AssignLines(lines);
         std::fprintf(stderr, "assign %.1f ms\n", timer.nsecsElapsed() / 1e6);
     } else {

@@ -24,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qint64 hint = chunk == 13 ? 0 : bytes.size();
         Check(vcl::DecodeText(vcl::ReadText(source, hint, chunk)) == text, "chunked reading equals whole decoding");
     }
+    // The open's one pass holds what decoding whole and then cutting into lines gives.
+    const vcl::TLoadedText whole = vcl::CutIntoLines(text);
+    for (const qsizetype chunk : {4, 7, 4096}) {
+        MemorySource source(bytes.toByteArray());
+        const vcl::TLoadedText loaded = vcl::LoadText(source, chunk == 7 ? 0 : bytes.size(), chunk);
+        Check(loaded.text == whole.text, "one pass reads as whole decoding");
+        Check(loaded.starts == whole.starts, "one pass finds the same lines");
+    }
 
     // After a UTF-16 byte-order mark: units up to the first U+0000, and an odd last byte as U+FFFD.
     const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");

@@ -11,12 +11,38 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// The text and lines an open holds, read in one pass in pieces of chunk bytes, against the
+// same bytes decoded whole and then cut into lines. "" where they agree.
+QString LoadedAsWhole(const QByteArray &bytes, qint64 hint, qsizetype chunk, vcl::TByteSource *source = nullptr)
+{
+    MemorySource memory(bytes);
+    const vcl::TLoadedText loaded = vcl::LoadText(source ? *source : memory, hint, chunk);
+    const vcl::TLoadedText whole = vcl::CutIntoLines(vcl::DecodeText(bytes));
+    if (loaded.text != whole.text)
+        return QStringLiteral("text \"%1\" against \"%2\" (chunk %3, hint %4)")
+            .arg(loaded.text.left(200), whole.text.left(200))
+            .arg(chunk)
+            .arg(hint);
+    if (loaded.starts != whole.starts)
+        return QStringLiteral("%1 line starts against %2 (chunk %3)")
+            .arg(loaded.starts.size())
+            .arg(whole.starts.size())
+            .arg(chunk);
+    return QString();
+}
+
+} // namespace
+
 class TextTest : public QObject {
     Q_OBJECT
 
 private slots:
     void decodesByTheOneRule_data();
     void decodesByTheOneRule();
+    void onePassReadsAsWholeDecoding_data();
+    void onePassReadsAsWholeDecoding();
     void readingStopsWhereTheTextEnds_data();
     void readingStopsWhereTheTextEnds();
     void textIsDecodedFromTheBytesReadOnce();
@@ -150,8 +176,44 @@ void TextTest::decodesByTheOneRule()
         for (const qint64 hint : {qint64(0), qint64(bytes.size()), qint64(3)}) {
             MemorySource source(bytes);
             QCOMPARE(vcl::DecodeText(vcl::ReadText(source, hint, chunk)), text);
+            QCOMPARE(LoadedAsWhole(bytes, hint, chunk), QString());
         }
     }
+}
+
+void TextTest::onePassReadsAsWholeDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray prose = QStringLiteral("Уровень 1: идите налево, возьмите ключ.").toUtf8();
+    const QByteArray prose1251 = QStringEncoder("windows-1251").encode(QString::fromUtf8(prose));
+    QTest::newRow("CR LF, CR and LF breaks across pieces") << QByteArray("a\r\nb\rc\nd\n\re\r\r\nf\r").repeated(50);
+    QTest::newRow("UTF-8 prose with CR LF") << (prose + "\r\n").repeated(3000);
+    QTest::newRow("Windows-1251 prose with CR LF") << (prose1251 + "\r\n").repeated(3000);
+    // Proved not UTF-8 far in: what was decoded as UTF-8 is decoded again as 8-bit, the code
+    // page judged from the bytes from the first one beyond ASCII.
+    QTest::newRow("UTF-8 for 100 KB, then a Windows-1251 letter") << (prose + "\r\n").repeated(1500) + prose1251 + "\n";
+    QTest::newRow("ASCII for 100 KB, then Windows-1251")
+        << QByteArray("Level map: +--+\r\n").repeated(6000) + (prose1251 + "\r\n").repeated(100);
+    QTest::newRow("UTF-8 four-byte letters, then a byte that is not UTF-8")
+        << QStringLiteral("\U0001F3AE ёлка\r\n").toUtf8().repeated(5000) + "\xFF";
+    QTest::newRow("a UTF-8 letter cut short at the end of 100 KB") << (prose + "\n").repeated(2500) + "\xD0";
+    QTest::newRow("ASCII with a lead byte at its end") << QByteArray("ascii\r\n").repeated(20000) + "\xD0";
+    QTest::newRow("a mark, then a byte that is not UTF-8 far in")
+        << "\xEF\xBB\xBF" + (prose + "\r\n").repeated(1500) + "\xC8\xE3\r\n" + prose + "\r";
+    QTest::newRow("a mark, then a letter cut short at the end") << "\xEF\xBB\xBF" + prose + "\xE0\xA0";
+    QTest::newRow("a NUL right after a lead byte") << prose + QByteArray("\xD0\0\x90", 3);
+    QTest::newRow("a CR right before the NUL") << QByteArray("one\r\0\ntwo", 9);
+    QTest::newRow("UTF-16LE with CR LF") << QByteArray("\xFF\xFEo\0n\0\r\0\n\0e\0", 12);
+}
+
+// The open reads a file once, a piece at a time, and holds what decoding its bytes whole and
+// then cutting the text into lines gives, whatever the pieces' size.
+void TextTest::onePassReadsAsWholeDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    for (const qsizetype chunk : {4, 7, 4096, 1 << 18})
+        QCOMPARE(LoadedAsWhole(bytes, bytes.size(), chunk), QString());
+    QCOMPARE(LoadedAsWhole(bytes, 0, 64), QString());
 }
 
 void TextTest::readingStopsWhereTheTextEnds_data()
@@ -201,6 +263,12 @@ void TextTest::readingStopsWhereTheTextEnds()
     QVERIFY2(source.Served() <= head.size() + 2 * chunk, qPrintable(QString::number(source.Served())));
     QVERIFY2(bytes.size() <= head.size() + 1, qPrintable(QString::number(bytes.size())));
     QVERIFY(bytes.capacity() <= head.size() + 2 * chunk);
+    // So too in one pass: its text's room never grows past what the read holds.
+    MemorySource again(head, hole);
+    const vcl::TLoadedText loaded = vcl::LoadText(again, head.size() + hole, chunk);
+    QCOMPARE(loaded.text, vcl::CutIntoLines(text).text);
+    QVERIFY2(again.Served() <= head.size() + 2 * chunk, qPrintable(QString::number(again.Served())));
+    QVERIFY(loaded.text.capacity() <= head.size() + 2 * chunk);
 }
 
 void TextTest::aSourceWithoutAnEndIsRefused_data()
@@ -224,6 +292,11 @@ void TextTest::aSourceWithoutAnEndIsRefused()
     QVERIFY_THROWS_EXCEPTION(std::length_error, vcl::ReadText(endless, claimed, 1 << 16));
     QVERIFY2(endless.Served() <= limit + (1 << 16), qPrintable(QString::number(endless.Served())));
     QVERIFY(endless.Served() > limit);
+    MemorySource grownAgain(QByteArray(qsizetype(claimed) + (qsizetype(1) << 20), 'x'));
+    QCOMPARE(vcl::LoadText(grownAgain, claimed).text.size(), qsizetype(claimed) + (qsizetype(1) << 20) + 1);
+    EndlessSource endlessAgain;
+    QVERIFY_THROWS_EXCEPTION(std::length_error, vcl::LoadText(endlessAgain, claimed, 1 << 16));
+    QVERIFY2(endlessAgain.Served() <= limit + (1 << 16), qPrintable(QString::number(endlessAgain.Served())));
 }
 
 void TextTest::aHugeClaimedSizeReadsWhatIsThere_data()
@@ -244,6 +317,7 @@ void TextTest::aHugeClaimedSizeReadsWhatIsThere()
     MemorySource source(text);
     QCOMPARE(vcl::ReadText(source, claimed, 4), text);
     QVERIFY(vcl::GrowthAllowed(claimed) > 0);
+    QCOMPARE(LoadedAsWhole(text, claimed, 4), QString());
 }
 
 void TextTest::memoryCostsThatDoNotFitAreRefused_data()
@@ -309,6 +383,10 @@ void TextTest::textIsDecodedFromTheBytesReadOnce()
         QCOMPARE(vcl::DecodeText(vcl::ReadText(toWindows, utf8.size(), chunk)), QStringLiteral("Глава"));
         RewrittenSource toUtf8(cp1251, utf8);
         QCOMPARE(vcl::DecodeText(vcl::ReadText(toUtf8, cp1251.size(), chunk)), QStringLiteral("Глава Глав"));
+        // In one pass too: what was decoded is decoded again, never read again.
+        RewrittenSource toWindowsAgain(utf8, cp1251), toUtf8Again(cp1251, utf8);
+        QCOMPARE(vcl::LoadText(toWindowsAgain, utf8.size(), chunk).text, QStringLiteral("Глава\n"));
+        QCOMPARE(vcl::LoadText(toUtf8Again, cp1251.size(), chunk).text, QStringLiteral("Глава Глав\n"));
     }
 }
 
@@ -386,6 +464,7 @@ void TextTest::cyrillicCodePagesReadRight()
     QCOMPARE(vcl::DecodeText(bytes), text);
     MemorySource source(bytes);
     QCOMPARE(vcl::DecodeText(vcl::ReadText(source, bytes.size(), 7)), text);
+    QCOMPARE(LoadedAsWhole(bytes, bytes.size(), 7), QString());
     if (!text.contains(QLatin1Char('\n')) && bytes.size() < 256)
         QCOMPARE(vcl::DecodeName(bytes + ".txt"), text + QStringLiteral(".txt"));
 }
@@ -478,6 +557,7 @@ void TextTest::utf8EdgesDecideForTextsAndNames()
     QFETCH(QString, text);
     const QByteArray name = "a" + bytes + ".txt"; // a name's bytes, one edge inside them
     QCOMPARE(vcl::DecodeText(bytes), text);
+    QCOMPARE(LoadedAsWhole(bytes, bytes.size(), 4), QString());
     QCOMPARE(vcl::DecodeName(name), QLatin1Char('a') + text + QStringLiteral(".txt"));
     QString appended = QStringLiteral("x");
     vcl::AppendDecoded(appended, name);

@@ -763,11 +763,14 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
         QTest::addRow("%d MB, 64 MB left, with a screen reader's bridge", megabytes)
             << megabytes << true << QByteArray() << QString();
     QTest::addRow("1 MB of empty lines, 64 MB left") << 1 << false << QByteArray(" empty lines") << QString();
-    // The estimate on both sides of what an open was measured to need (2026-12-17): reading
-    // and decoding 10 MB of prose needs about 41 MB, after which the viewer holds the text and
-    // 8 bytes a line; 1 MB of empty lines (a million lines) about 27 MB. The toolkit's own box
-    // needed 57 and 225 MB for the same texts and was refused below 95 and 275.
-    QTest::addRow("10 MB of prose, 36 MB left: refused") << 10 << false << QByteArray(" left 36") << "refused";
+    // The estimate on both sides of what an open was measured to need (2026-12-18): reading
+    // and decoding 10 MB of prose in one pass needs about 29 MB (41 MB when the file's bytes
+    // were held beside the text), after which the viewer holds the text and 8 bytes a line;
+    // 1 MB of empty lines (a million lines) about 27 MB. The toolkit's own box needed 57 and
+    // 225 MB for the same texts and was refused below 95 and 275.
+    QTest::addRow("10 MB of prose, 24 MB left: refused") << 10 << false << QByteArray(" left 24") << "refused";
+    QTest::addRow("10 MB of prose, 36 MB left: shown, read in one pass")
+        << 10 << false << QByteArray(" left 36") << "shown";
     QTest::addRow("10 MB of prose, 48 MB left: shown") << 10 << false << QByteArray(" left 48") << "shown";
     QTest::addRow("1 MB of empty lines, 20 MB left: refused")
         << 1 << false << QByteArray(" left 20 empty lines") << "refused";

@@ -12,14 +12,12 @@ namespace vcl {
 void TStringList::LoadFromFile(const QByteArray &path, const QString &shownPath)
 {
     try {
-        // The file is read once, so the text is what the file held while it was read, and
-        // decoded with one character of room for the break that a last line may lack.
-        QString text;
-        {
-            TFileReader file(path, shownPath);
-            text = DecodeText(ReadText(file, file.ReportedSize()), 1);
-        }
-        SetText(std::move(text));
+        // The file is read once, so the text is what the file held while it was read: decoded
+        // and cut into lines as it is read.
+        TFileReader file(path, shownPath);
+        TLoadedText loaded = LoadText(file, file.ReportedSize());
+        text_ = std::move(loaded.text);
+        starts_ = std::move(loaded.starts);
     } catch (const std::bad_alloc &) {
         throw EFOpenError(shownPath);
     } catch (const std::length_error &) {
@@ -30,30 +28,17 @@ void TStringList::LoadFromFile(const QByteArray &path, const QString &shownPath)
 
 void TStringList::SetText(QString text)
 {
-    if (text.contains(QLatin1Char('\r'))) {
-        // Breaks only ever shrink, so they are rewritten in place.
-        QChar *data = text.data();
-        const qsizetype size = text.size();
-        qsizetype out = 0;
-        for (qsizetype in = 0; in < size; ++in) {
-            if (data[in] == QLatin1Char('\r')) {
-                data[out++] = QLatin1Char('\n');
-                if (in + 1 < size && data[in + 1] == QLatin1Char('\n'))
-                    ++in;
-            } else {
-                data[out++] = data[in];
-            }
-        }
-        text.truncate(out);
-    }
-    if (!text.isEmpty() && text.back() != QLatin1Char('\n'))
-        text.append(QLatin1Char('\n'));
-    text_ = std::move(text);
+    TLoadedText cut = CutIntoLines(std::move(text));
+    text_ = std::move(cut.text);
+    starts_ = std::move(cut.starts);
 }
 
-qsizetype TStringList::Count() const
+void TStringList::Release(QString &text, std::vector<qsizetype> &starts)
 {
-    return text_.count(QLatin1Char('\n'));
+    text = std::move(text_);
+    starts = std::move(starts_);
+    text_ = QString();
+    starts_.assign(1, 0);
 }
 
 } // namespace vcl

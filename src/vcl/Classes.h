@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace vcl {
 
 class TStringList {
@@ -17,10 +19,15 @@ public:
 
     // The lines, each followed by the platform's line break ("\n"). Shares the list's storage.
     const QString &Text() const { return text_; }
-    qsizetype Count() const; // the lines, each ending in a break
+    qsizetype Count() const { return qsizetype(starts_.size()) - 1; } // the lines, each ending in a break
+    // Where each line starts, and where the text ends (after the last break).
+    const std::vector<qsizetype> &Starts() const { return starts_; }
+    // The text and the places of its lines, given up: the list is empty after.
+    void Release(QString &text, std::vector<qsizetype> &starts);
 
 private:
     QString text_; // every line ends in '\n'
+    std::vector<qsizetype> starts_{0};
 };
 
 } // namespace vcl

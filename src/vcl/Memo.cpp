@@ -245,15 +245,17 @@ TMemo::~TMemo() = default;
 
 // ---- the text ----
 
-void TMemo::AssignLines(const TStringList &lines)
+void TMemo::AssignLines(TStringList &lines)
 {
-    const QString &text = lines.Text();
     // The screen's layouts are allocated inside the toolkit, which does not report failing:
-    // the memory for them, and for where the lines start, is made sure of first.
-    if (!MemoryAvailable(MemoryCost(lines.Count(), TText::BytesALine, ScreenReserve)))
+    // the memory for them is made sure of first.
+    if (!MemoryAvailable(ScreenReserve))
         throw std::bad_alloc();
-    TText shown(text);
-    Show(std::move(shown), HasLongWord(text, LongestWord));
+    const bool anywhere = HasLongWord(lines.Text(), LongestWord);
+    QString text;
+    std::vector<qsizetype> starts;
+    lines.Release(text, starts);
+    Show(TText(std::move(text), std::move(starts)), anywhere);
 }
 
 void TMemo::setPlainText(const QString &text)

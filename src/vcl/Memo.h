@@ -41,8 +41,9 @@ public:
     // Replaces the whole text with the list's lines and shows it from the first line. A text
     // with a "word" longer than LongestWord characters wraps anywhere: laying out such a word
     // at a word boundary costs time that grows with the square of its length. A text the
-    // memory left cannot show raises std::bad_alloc before the box is touched.
-    void AssignLines(const TStringList &lines);
+    // memory left cannot show raises std::bad_alloc before the box is touched, the list as it
+    // was. Otherwise the lines are taken, not copied: the list is empty after.
+    void AssignLines(TStringList &lines);
     static constexpr qsizetype LongestWord = 1000;
     // The text as it stands, as a layout gives it.
     void setPlainText(const QString &text);

@@ -18,6 +18,8 @@ public:
     // Takes the text and finds its lines. Raises std::bad_alloc, before anything is held, when
     // the memory left cannot hold where the lines start.
     explicit TText(QString text);
+    // Takes a text whose lines are already found: starts holds 0 and the place after each '\n'.
+    TText(QString text, std::vector<qsizetype> starts) : text_(std::move(text)), starts_(std::move(starts)) {}
 
     const QString &String() const { return text_; }
     qsizetype Size() const { return text_.size(); }

@@ -553,4 +553,540 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
     return bytes;
 }
 
+// ---- a walkthrough read in one pass ----
+
+namespace {
+
+// What a text read so far will cost once whole: its units, and where each line starts.
+void CheckCost(qint64 units, qint64 lines)
+{
+    if (!MemoryAvailable(MemoryCost(units, 2, MemoryCost(lines, qint64(sizeof(qsizetype))))))
+        throw std::bad_alloc();
+}
+
+// Serves bytes already read, then the rest of the source.
+class TPrefixedSource : public TByteSource {
+public:
+    TPrefixedSource(QByteArrayView head, TByteSource &rest) : head_(head), rest_(rest) {}
+    qsizetype Read(char *buffer, qsizetype size) override
+    {
+        if (at_ < head_.size()) {
+            const qsizetype n = std::min(size, head_.size() - at_);
+            std::memcpy(buffer, head_.data() + at_, size_t(n));
+            at_ += n;
+            return n;
+        }
+        return rest_.Read(buffer, size);
+    }
+
+private:
+    QByteArrayView head_;
+    TByteSource &rest_;
+    qsizetype at_ = 0;
+};
+
+// A walkthrough's bytes read a piece at a time and decoded straight into its text, UTF-8 for as
+// long as the bytes are, its breaks made '\n' and noted on the way. Bytes that prove not to be
+// UTF-8 turn the text into 8-bit text: the part decoded so far is decoded again from the
+// letters it holds (their UTF-8 bytes are the file's), the code page found from a sample kept
+// on the way. After a UTF-8 byte-order mark such bytes are U+FFFD instead, by the toolkit's
+// decoder, as DecodeText does.
+class TTextLoader {
+public:
+    TTextLoader(TByteSource &source, qint64 sizeHint, qsizetype chunk)
+        : source_(source), chunk_(std::max<qsizetype>(chunk, 4)), expected_(ClaimedSize(sizeHint) + 1),
+          limit_(expected_ + GrowthAllowed(sizeHint)), raw_(size_t(chunk_) + 4)
+    {
+    }
+
+    TLoadedText Load()
+    {
+        // The first bytes say what the text is: two a UTF-16 byte-order mark, three UTF-8's.
+        qsizetype have = 0;
+        while (have < 3 && !ended_) {
+            const qsizetype got = ReadRaw(raw_.data() + have, chunk_ - have);
+            have += got;
+            if (got == 0)
+                ended_ = true;
+        }
+        if (TextEncodingOf(QByteArrayView(raw_.data(), have)) != TTextEncoding::Utf8OrCodePage) {
+            // Rare: read whole and decoded as before.
+            TPrefixedSource rest(QByteArrayView(raw_.data(), have), source_);
+            return CutIntoLines(DecodeText(ReadText(rest, expected_ - 1, chunk_)));
+        }
+        have = CutAtNul(raw_.data(), have);
+        // The text's room at once where the file's claimed size fits in the memory left;
+        // otherwise (a sparse file that claims terabytes) it grows as the text comes.
+        if (MemoryAvailable(MemoryCost(expected_ + 2, 2)))
+            Room(qsizetype(expected_));
+        starts_.push_back(0);
+        qsizetype at = 0;
+        if (QByteArrayView(raw_.data(), have).startsWith("\xEF\xBB\xBF")) {
+            bom_ = true;
+            at = 3;
+        }
+        bool first = true;
+        for (;;) {
+            Decode(raw_.data() + at, raw_.data() + have);
+            if (first) {
+                Reserve(have - at);
+                first = false;
+            }
+            if (ended_)
+                break;
+            // What is left of a letter cut at the piece's end goes before the next piece.
+            if (carry_ > 0)
+                std::memmove(raw_.data(), carryAt_, size_t(carry_));
+            at = 0;
+            const qsizetype got = ReadInto(raw_.data() + carry_, chunk_);
+            if (got == 0)
+                ended_ = true;
+            have = carry_ + got;
+            carry_ = 0;
+            if (ended_ && have == 0)
+                break;
+        }
+        Finish();
+        TLoadedText loaded{std::move(text_), std::move(starts_)};
+        return loaded;
+    }
+
+private:
+    enum class Mode { Utf8, EightBit, Replacing };
+
+    // Reads up to size bytes; 0 at the end.
+    qsizetype ReadRaw(char *buffer, qsizetype size)
+    {
+        const qsizetype got = source_.Read(buffer, size);
+        if (got <= 0)
+            return 0;
+        read_ += got;
+        if (read_ > limit_)
+            throw std::length_error("the file grows faster than it is read");
+        if (read_ - costChecked_ >= CostCheckEvery) {
+            costChecked_ = read_;
+            CheckCost(read_, qint64(starts_.size()) + 1);
+        }
+        return got;
+    }
+    // The bytes kept of those read: up to the first NUL, which ends the text.
+    qsizetype CutAtNul(const char *buffer, qsizetype size)
+    {
+        const void *nul = size > 0 ? std::memchr(buffer, 0, size_t(size)) : nullptr;
+        if (!nul)
+            return size;
+        nul_ = true;
+        ended_ = true;
+        return static_cast<const char *>(nul) - buffer;
+    }
+    // Reads up to size bytes, cut at the first NUL; 0 at the end.
+    qsizetype ReadInto(char *buffer, qsizetype size) { return nul_ ? 0 : CutAtNul(buffer, ReadRaw(buffer, size)); }
+
+    // Room for units more, doubling but not past the claimed size while the file keeps to it.
+    void Room(qsizetype units)
+    {
+        const qsizetype needed = written_ + units + 2; // a U+FFFD and the last break
+        if (needed <= capacity_)
+            return;
+        qint64 next = std::max<qint64>(qint64(capacity_) * 2, needed);
+        if (needed <= expected_ + 2 && next > expected_ + 2)
+            next = expected_ + 2;
+        if (next > qint64(std::numeric_limits<qsizetype>::max() / 4))
+            throw std::bad_alloc();
+        if (text_.isNull()) {
+            text_ = QString(qsizetype(next), Qt::Uninitialized);
+        } else {
+            text_.resize(written_);
+            text_.resize(qsizetype(next));
+        }
+        capacity_ = text_.size();
+        // Written once from end to end: in large pages, a walkthrough of a hundred megabytes
+        // takes hundreds of thousands of page faults fewer.
+        PreferLargePages(text_.data(), size_t(capacity_) * sizeof(QChar));
+        out_ = reinterpret_cast<char16_t *>(text_.data());
+    }
+
+    // Room for the line starts the whole file will have, judged from its first piece, where
+    // the memory left allows: a vector that doubles holds twice its size while it grows.
+    void Reserve(qsizetype firstPiece)
+    {
+        if (firstPiece <= 0 || ended_)
+            return;
+        const double each = double(starts_.size()) / double(firstPiece);
+        const qint64 guess = qint64(each * double(expected_) * 1.25) + 1024;
+        if (MemoryAvailable(MemoryCost(guess, qint64(sizeof(qsizetype))))) {
+            starts_.reserve(size_t(guess));
+            PreferLargePages(starts_.data(), starts_.capacity() * sizeof(qsizetype));
+        }
+    }
+
+    void Break(qsizetype at) { starts_.push_back(at); }
+
+    void Decode(const char *begin, const char *end)
+    {
+        carryAt_ = end;
+        carry_ = 0;
+        if (begin == end)
+            return;
+        Room(end - begin);
+        const auto *p = reinterpret_cast<const unsigned char *>(begin);
+        const auto *stop = reinterpret_cast<const unsigned char *>(end);
+        if (afterReturn_) { // a CR ended the last piece: an LF starting this one is its break
+            afterReturn_ = false;
+            if (*p == '\n')
+                ++p;
+        }
+        switch (mode_) {
+        case Mode::Utf8:
+            p = DecodeUtf8(p, stop);
+            break;
+        case Mode::EightBit:
+            p = DecodeEightBit(p, stop);
+            break;
+        case Mode::Replacing:
+            p = DecodeReplacing(p, stop);
+            break;
+        }
+        carryAt_ = reinterpret_cast<const char *>(p);
+        carry_ = end - carryAt_;
+    }
+
+    // After a CR at p[-1]: an LF right after it belongs to it.
+    const unsigned char *AfterReturn(const unsigned char *p, const unsigned char *end)
+    {
+        if (p == end)
+            afterReturn_ = true;
+        else if (*p == '\n')
+            ++p;
+        return p;
+    }
+
+    // Strict UTF-8 (by LeadOf). Returns where it stopped: the end, a letter cut at the end (the
+    // carry), or, where the bytes proved not to be UTF-8, the end once the rest is 8-bit.
+    const unsigned char *DecodeUtf8(const unsigned char *p, const unsigned char *end)
+    {
+        char16_t *out = out_ + written_;
+        const char16_t *const base = out_;
+        while (p < end) {
+            const unsigned lead = *p;
+            if (lead < 0x80) {
+                if (end - p >= 8) { // eight at a time while none is a break or beyond ASCII
+                    quint64 word;
+                    std::memcpy(&word, p, sizeof word);
+                    constexpr quint64 Ones = 0x0101010101010101ULL, Highs = 0x8080808080808080ULL;
+                    // No byte from 0x80 up, and none below 0x0E (any break among them).
+                    if ((word & Highs) == 0 && ((word - 0x0E * Ones) & ~word & Highs) == 0) {
+                        for (int i = 0; i < 8; ++i)
+                            out[i] = p[i];
+                        p += 8;
+                        out += 8;
+                        continue;
+                    }
+                }
+                ++p;
+                *out++ = char16_t(lead == '\r' ? '\n' : lead);
+                if (lead == '\n') {
+                    Break(out - base);
+                } else if (lead == '\r') {
+                    Break(out - base);
+                    p = AfterReturn(p, end);
+                }
+                continue;
+            }
+            if (!sampleFrom_ && sample_.isEmpty())
+                sampleFrom_ = p;
+            if (lead >= 0xC2 && lead <= 0xDF) { // two bytes (Cyrillic among them), the common case
+                if (end - p < 2)
+                    break; // the rest of the letter is in the next piece
+                if ((p[1] & 0xC0) != 0x80)
+                    return Failed(p, end, out);
+                *out++ = char16_t(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+                multibyte_ = true;
+                continue;
+            }
+            Utf8Lead rule = LeadOf(static_cast<unsigned char>(lead));
+            if (rule.need == 0)
+                return Failed(p, end, out);
+            const qsizetype there = std::min<qsizetype>(end - p - 1, rule.need);
+            char32_t point = lead & (rule.need == 2 ? 0x0F : 0x07);
+            for (qsizetype i = 1; i <= there; ++i) {
+                if (p[i] < rule.low || p[i] > rule.high)
+                    return Failed(p, end, out);
+                rule.low = 0x80;
+                rule.high = 0xBF;
+                point = (point << 6) | (p[i] & 0x3F);
+            }
+            if (there < rule.need)
+                break; // cut at the piece's end, so far valid
+            p += rule.need + 1;
+            if (point >= 0x10000) {
+                *out++ = QChar::highSurrogate(point);
+                *out++ = QChar::lowSurrogate(point);
+            } else {
+                *out++ = char16_t(point);
+            }
+            multibyte_ = true;
+        }
+        written_ = out - base;
+        KeepSample(p);
+        return p;
+    }
+
+    // The sample the code page is judged from: CodePageSample bytes from the first beyond ASCII,
+    // kept as the UTF-8 decoding passes them.
+    void KeepSample(const unsigned char *upTo)
+    {
+        const auto *from = sampleFrom_ ? sampleFrom_ : sample_.isEmpty() ? upTo : rawStart();
+        sampleFrom_ = nullptr;
+        const qsizetype room = CodePageSample - sample_.size();
+        if (room > 0 && upTo > from)
+            sample_.append(reinterpret_cast<const char *>(from), std::min<qsizetype>(room, upTo - from));
+    }
+    const unsigned char *rawStart() const { return reinterpret_cast<const unsigned char *>(raw_.data()); }
+
+    // The bytes from p on are not UTF-8.
+    const unsigned char *Failed(const unsigned char *p, const unsigned char *end, char16_t *out)
+    {
+        written_ = out - out_;
+        KeepSample(p);
+        if (bom_) {
+            mode_ = Mode::Replacing;
+            return DecodeReplacing(p, end);
+        }
+        // (A byte-order mark settles it: U+FFFD then where a letter is not UTF-8.)
+        ToEightBit(QByteArrayView(reinterpret_cast<const char *>(p), end - p));
+        return end;
+    }
+
+    // From here on the text is 8-bit: the code page is found from the sample (read on as far as
+    // it needs), what was decoded as UTF-8 is decoded again from its letters' bytes, then the
+    // rest as it comes.
+    void ToEightBit(QByteArrayView rest)
+    {
+        QByteArray pending(rest.data(), rest.size());
+        while (sample_.size() + pending.size() < CodePageSample && !ended_) {
+            const qsizetype at = pending.size();
+            pending.resize(at + chunk_);
+            const qsizetype got = ReadInto(pending.data() + at, chunk_);
+            pending.resize(at + got);
+            if (got == 0)
+                ended_ = true;
+        }
+        page_ = CodePageOf(sample_ + pending.left(CodePageSample));
+        table_ = &TableOf(page_);
+        mode_ = Mode::EightBit;
+        if (multibyte_) {
+            // Each letter becomes its bytes; ASCII and the breaks, already '\n', stay.
+            const qsizetype units = written_;
+            // Bytes read bound the units they decode to, one a byte.
+            QString again(std::max<qsizetype>(capacity_, qsizetype(read_) + 2), Qt::Uninitialized);
+            PreferLargePages(again.data(), size_t(again.size()) * sizeof(QChar));
+            const char16_t *in = reinterpret_cast<const char16_t *>(out_);
+            auto *out = reinterpret_cast<char16_t *>(again.data());
+            qsizetype n = 0;
+            starts_.resize(1);
+            for (qsizetype i = 0; i < units; ++i) {
+                char32_t point = in[i];
+                if (point < 0x80) {
+                    out[n++] = char16_t(point);
+                    if (point == '\n')
+                        Break(n);
+                    continue;
+                }
+                if (QChar::isHighSurrogate(point) && i + 1 < units)
+                    point = QChar::surrogateToUcs4(char16_t(point), in[++i]);
+                unsigned char bytes[4];
+                int count;
+                if (point < 0x800) {
+                    bytes[0] = 0xC0 | (point >> 6);
+                    bytes[1] = 0x80 | (point & 0x3F);
+                    count = 2;
+                } else if (point < 0x10000) {
+                    bytes[0] = 0xE0 | (point >> 12);
+                    bytes[1] = 0x80 | ((point >> 6) & 0x3F);
+                    bytes[2] = 0x80 | (point & 0x3F);
+                    count = 3;
+                } else {
+                    bytes[0] = 0xF0 | (point >> 18);
+                    bytes[1] = 0x80 | ((point >> 12) & 0x3F);
+                    bytes[2] = 0x80 | ((point >> 6) & 0x3F);
+                    bytes[3] = 0x80 | (point & 0x3F);
+                    count = 4;
+                }
+                for (int k = 0; k < count; ++k)
+                    out[n++] = (*table_)[bytes[k]];
+            }
+            text_ = std::move(again);
+            capacity_ = text_.size();
+            out_ = reinterpret_cast<char16_t *>(text_.data());
+            written_ = n;
+        }
+        if (!pending.isEmpty()) {
+            Room(pending.size());
+            const auto *p = reinterpret_cast<const unsigned char *>(pending.constData());
+            if (afterReturn_) {
+                afterReturn_ = false;
+                if (*p == '\n')
+                    ++p;
+            }
+            DecodeEightBit(p, p + (pending.constData() + pending.size() - reinterpret_cast<const char *>(p)));
+        }
+    }
+
+    const unsigned char *DecodeEightBit(const unsigned char *p, const unsigned char *end)
+    {
+        const Table &table = *table_;
+        char16_t *out = out_ + written_;
+        const char16_t *const base = out_;
+        for (; p < end; ++p) {
+            const unsigned byte = *p;
+            if (byte > '\r') {
+                *out++ = table[byte];
+                continue;
+            }
+            if (byte == '\n') {
+                *out++ = u'\n';
+                Break(out - base);
+            } else if (byte == '\r') {
+                *out++ = u'\n';
+                Break(out - base);
+                if (p + 1 == end)
+                    afterReturn_ = true;
+                else if (p[1] == '\n')
+                    ++p;
+            } else {
+                *out++ = table[byte];
+            }
+        }
+        written_ = out - base;
+        return end;
+    }
+
+    // UTF-8 after a byte-order mark that proved not to be: the rest is kept and decoded at the
+    // end, with U+FFFD where it is not, by the toolkit's decoder as DecodeText does. Rare.
+    const unsigned char *DecodeReplacing(const unsigned char *p, const unsigned char *end)
+    {
+        rest_.append(reinterpret_cast<const char *>(p), end - p);
+        return end;
+    }
+
+    // Makes the breaks of the n units written at from one '\n' each, noting them.
+    void Cut(qsizetype from, qsizetype n)
+    {
+        char16_t *data = out_;
+        qsizetype out = from;
+        const qsizetype stop = from + n;
+        for (qsizetype in = from; in < stop; ++in) {
+            const char16_t c = data[in];
+            if (afterReturn_) {
+                afterReturn_ = false;
+                if (c == u'\n')
+                    continue;
+            }
+            if (c == u'\r' || c == u'\n') {
+                data[out++] = u'\n';
+                Break(out);
+                afterReturn_ = c == u'\r';
+            } else {
+                data[out++] = c;
+            }
+        }
+        written_ = out;
+    }
+
+    void Finish()
+    {
+        if (carry_ > 0) {
+            // A letter cut short at the end: U+FFFD in UTF-8 that holds a letter of more than
+            // one byte; otherwise the text is 8-bit.
+            const QByteArrayView cut(carryAt_, carry_);
+            if (multibyte_ && CutLetterAtEnd(cut) == cut.size()) {
+                Room(1);
+                out_[written_++] = QChar::ReplacementCharacter;
+            } else if (bom_) {
+                mode_ = Mode::Replacing;
+                rest_.append(cut);
+            } else {
+                ToEightBit(cut);
+            }
+        }
+        if (mode_ == Mode::Replacing) {
+            QStringDecoder utf8(QStringConverter::Utf8,
+                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            Room(rest_.size() + 1);
+            auto *start = reinterpret_cast<QChar *>(out_ + written_);
+            const qsizetype n = utf8.appendToBuffer(start, rest_) - start;
+            rest_ = QByteArray();
+            Cut(written_, n);
+        }
+        if (written_ > 0 && out_[written_ - 1] != u'\n') {
+            Room(1);
+            out_[written_++] = u'\n';
+            Break(written_);
+        }
+        // UTF-8 Cyrillic needs half the units it has bytes: a large unused rest goes back.
+        const qsizetype unused = capacity_ - written_;
+        text_.resize(written_);
+        if (unused > (qsizetype(1) << 16) && unused > written_ / 8)
+            text_.squeeze();
+    }
+
+    static constexpr qsizetype CostCheckEvery = qsizetype(16) << 20;
+
+    TByteSource &source_;
+    const qsizetype chunk_;
+    const qint64 expected_, limit_;
+    std::vector<char> raw_; // a piece, after what was left of the last one's cut letter
+    qint64 read_ = 0, costChecked_ = 0;
+    bool ended_ = false, nul_ = false;
+    const char *carryAt_ = nullptr; // what is left of the piece in raw_: a letter cut short
+    qsizetype carry_ = 0;
+    Mode mode_ = Mode::Utf8;
+    bool bom_ = false, multibyte_ = false, afterReturn_ = false;
+    const unsigned char *sampleFrom_ = nullptr;
+    QByteArray sample_;
+    TCodePage page_ = TCodePage::Windows1251;
+    const Table *table_ = nullptr;
+    QByteArray rest_; // after a byte-order mark, from the first byte that is not UTF-8
+    QString text_;
+    char16_t *out_ = nullptr;
+    qsizetype written_ = 0, capacity_ = 0;
+    std::vector<qsizetype> starts_;
+};
+
+} // namespace
+
+TLoadedText LoadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
+{
+    return TTextLoader(source, sizeHint, chunk).Load();
+}
+
+TLoadedText CutIntoLines(QString text)
+{
+    TLoadedText loaded;
+    loaded.starts.push_back(0);
+    QChar *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype out = 0;
+    for (qsizetype in = 0; in < size; ++in) {
+        const QChar c = data[in];
+        if (c == u'\r' || c == u'\n') {
+            data[out++] = u'\n';
+            loaded.starts.push_back(out);
+            if (c == u'\r' && in + 1 < size && data[in + 1] == u'\n')
+                ++in;
+        } else {
+            data[out++] = c;
+        }
+    }
+    text.truncate(out);
+    if (!text.isEmpty() && text.back() != u'\n') {
+        text.append(u'\n');
+        loaded.starts.push_back(text.size());
+    }
+    loaded.text = std::move(text);
+    return loaded;
+}
+
 } // namespace vcl

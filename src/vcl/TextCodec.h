@@ -18,6 +18,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <vector>
+
 namespace vcl {
 
 // A walkthrough is UTF-16 after its byte-order mark, or else bytes: UTF-8 or an 8-bit code page.
@@ -110,5 +112,21 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint = 0, qsizetype chunk = 
 // How far past its claimed size a file may grow while it is read: a quarter more, and at least
 // 16 MB, which a file of the system's that claims no size (under /proc) stays within.
 qint64 GrowthAllowed(qint64 sizeHint);
+
+// A walkthrough's text as the viewer holds it: decoded by the rule above, every break made one
+// '\n' (CR LF is one break, any other CR or LF one each), a last line without a break given
+// one, and where each line starts (0, and the place after each '\n').
+struct TLoadedText {
+    QString text;
+    std::vector<qsizetype> starts;
+};
+// The same text as DecodeText(ReadText(source, sizeHint)) with its breaks so made, in one pass:
+// each piece read is decoded straight into the text, its breaks noted as it goes, and no copy
+// of the file's bytes is kept. A text that turns out not to be UTF-8 after a UTF-8 start is
+// decoded again from what was decoded of it (only such a text pays for that). Raises what
+// ReadText raises, and std::bad_alloc where the text cannot be held.
+TLoadedText LoadText(TByteSource &source, qint64 sizeHint = 0, qsizetype chunk = qsizetype(1) << 18);
+// Makes a decoded text's breaks one '\n' each, gives its last line a break, and finds its lines.
+TLoadedText CutIntoLines(QString text);
 
 } // namespace vcl
