@@ -261,7 +261,10 @@ double DecodeWithProgram()
     timer.start();
     vcl::TStringList lines;
     lines.LoadFromFile("files/" + Form1->PathOf(0), QString());
-    const vcl::TText text(lines.Text());
+    QString decoded;
+    std::vector<qsizetype> starts;
+    lines.Release(decoded, starts);
+    const vcl::TText text(std::move(decoded), std::move(starts));
     const double ms = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "%lld lines\n", qlonglong(text.LineCount()));
     return ms;

@@ -13,19 +13,17 @@
 //    bus (writes "bus connected" or "bus none": whether the session bus connection is up)
 //    size:<form> (writes "size <platform> <width>x<height>" of the form's client area)
 //    state:<form>/<maximized|fullscreen|normal> (asks the window system for that state, as its
-//    frame's buttons or keys would, and waits up to 10 s for the window's size to change,
-//    writing "unchanged <form>" if it does not)  boxes:<maximized|fullscreen> (each message box
-//    is first put in that state: its size is written, "box size <width>x<height>", once it has
-//    changed, before the box is answered)  place:<form>/<control> (writes "place <control>
-//    <x>,<y> <width>x<height>" of the control within its form, and "window <width>x<height>")
-//    frame:<form> (on X, once the window manager has settled it: "frame <form> <x>,<y>
-//    <width>x<height>", where the X server has the window and its frame, and "screen <x>,<y>
-//    <width>x<height>" of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's
-//    frame is written so too, as "frame box ...", before it is answered
-//    reach:<form> (once the form is active, writes "scrolls <form> yes|no" (whether its layout is
-//    in a scroll area) and "framed <x>,<y> <w>x<h> in <x>,<y> <w>x<h>" (its frame and the
-//    screen's free area, as the toolkit knows them), then gives the focus to each control the Tab key reaches, in its
-//    order, writing "reach <control> <w>x<h> of <w>x<h>": how much of it is in view, of its size)
+//    frame's buttons or keys would, and waits up to 10 s for the window's size to change, or
+//    for normal its size before, writing "unchanged <form>" if it does not)  boxes:<maximized|fullscreen> (each message
+//    box is first put in that state: its size is written, "box size <width>x<height>", once it has changed, before the
+//    box is answered)  place:<form>/<control> (writes "place <control> <x>,<y> <width>x<height>" of the control within
+//    its form, and "window <width>x<height>") frame:<form> (on X, once the window manager has settled it: "frame <form>
+//    <x>,<y> <width>x<height>", where the X server has the window and its frame, and "screen <x>,<y> <width>x<height>"
+//    of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's frame is written so too, as "frame
+//    box ...", before it is answered reach:<form> (once the form is active, writes "scrolls <form> yes|no" (whether its
+//    layout is in a scroll area) and "framed <x>,<y> <w>x<h> in <x>,<y> <w>x<h>" (its frame and the screen's free area,
+//    as the toolkit knows them), then gives the focus to each control the Tab key reaches, in its order, writing "reach
+//    <control> <w>x<h> of <w>x<h>": how much of it is in view, of its size)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -35,6 +33,7 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -172,20 +171,26 @@ private:
     // Asks for a window state as the user would, once the window is on screen (so that the
     // window system's news of its first state cannot undo the request), and waits for the
     // window's size to change.
+    // Back in the normal state, a window is waited for until it has its size from before the
+    // state it leaves: the compositor may pass through other sizes on the way.
     void AwaitState(QWidget *window, Qt::WindowStates state, const QString &name)
     {
         auto before = std::make_shared<std::optional<QSize>>(); // the size when asked
         Await(
-            [window = QPointer<QWidget>(window), state, before] {
+            [this, window = QPointer<QWidget>(window), state, before] {
                 if (!window || !window->windowHandle())
                     return false;
                 if (!*before) {
                     if (!window->windowHandle()->isExposed())
                         return false;
                     *before = window->size();
+                    if (state != Qt::WindowNoState && !normalSizes_.contains(window))
+                        normalSizes_.insert(window, window->size());
                     window->setWindowState(state);
                     return false;
                 }
+                if (state == Qt::WindowNoState && normalSizes_.contains(window))
+                    return window->size() == normalSizes_.value(window);
                 return window->size() != **before;
             },
             QStringLiteral("unchanged ") + name);
@@ -394,6 +399,7 @@ public:
 
 private:
     QFile log_;
+    QHash<QWidget *, QSize> normalSizes_; // each window's size before a state the steps asked for
     QStringList steps_;
     qsizetype next_ = 0;
     QTimer timer_;
