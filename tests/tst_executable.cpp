@@ -488,9 +488,16 @@ QStringList Reached(const QString &screen, const QString &scale, bool x)
         config.close();
         environment[QStringLiteral("QT_QPA_PLATFORM")] = QStringLiteral("offscreen:configfile=") + config.fileName();
     }
-    // Under X, keys reach the window once the window manager has framed and activated it.
-    const Run run = RunProgram((x ? QStringLiteral("frame:TForm1;") : QString()) + ReachEveryWindow, wrapper,
-        environment);
+    // Under X, each window is looked at once the window manager has framed it and it has
+    // settled there: keys reach it then, and it has its place and size for its frame.
+    QString script = ReachEveryWindow;
+    if (x) {
+        script.prepend(QStringLiteral("frame:TForm1;"));
+        for (const char *form : {"TForm2", "TForm3", "TForm4", "TForm5"})
+            script.replace(QStringLiteral("reach:%1").arg(QLatin1String(form)),
+                QStringLiteral("frame:%1;reach:%1").arg(QLatin1String(form)));
+    }
+    const Run run = RunProgram(script, wrapper, environment);
     QStringList lines = run.log.filter(QRegularExpression(QStringLiteral("^(scrolls|framed|reach|inactive) ")));
     if (run.status != 0)
         lines << QStringLiteral("status %1: %2").arg(run.status).arg(QString::fromLocal8Bit(run.errors.right(2000)));

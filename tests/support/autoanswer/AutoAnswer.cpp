@@ -3,27 +3,33 @@
 //  - writes a line to $KESTRUNE_TEST_LOG for every top-level window shown ("show <name>") and
 //    every message box ("box <title>|<icon>|<text>"), then presses the message box's OK;
 //  - once the main window is shown, runs the steps of $KESTRUNE_TEST_SCRIPT one per tick,
-//    separated by ';':  trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>
-//    select:<line> (of ListBox1)  key:<form>/<control>/<Qt key number>[/<Qt modifiers number>]
-//    rmtree:<path>
+//    separated by ';'. The steps:
+//    trigger:<action>  click:<form>/<button>  text:<form>/<edit>/<text>  select:<line> (of
+//    ListBox1)  key:<form>/<control>/<Qt key number>[/<Qt modifiers number>] (once the form is
+//    the active window)  rmtree:<path>
 //    close:<form>  quit  list (writes "line <text>" for every line of ListBox1)
-//    pid (writes "pid <the process's id>")  libraries (writes "library <path>" for each one loaded)
+//    pid (writes "pid <the process's id>")
+//    libraries (writes "library <path>" for each one loaded)
 //    files (writes "file <n> <what it is open on>" for descriptors 0 to 2, "closed" if none)
 //    environment (writes "environment <name>=<value>" for each variable the process now has)
 //    bus (writes "bus connected" or "bus none": whether the session bus connection is up)
 //    size:<form> (writes "size <platform> <width>x<height>" of the form's client area)
 //    state:<form>/<maximized|fullscreen|normal> (asks the window system for that state, as its
 //    frame's buttons or keys would, and waits up to 10 s for the window's size to change, or
-//    for normal its size before, writing "unchanged <form>" if it does not)  boxes:<maximized|fullscreen> (each message
-//    box is first put in that state: its size is written, "box size <width>x<height>", once it has changed, before the
-//    box is answered)  place:<form>/<control> (writes "place <control> <x>,<y> <width>x<height>" of the control within
-//    its form, and "window <width>x<height>") frame:<form> (on X, once the window manager has settled it: "frame <form>
-//    <x>,<y> <width>x<height>", where the X server has the window and its frame, and "screen <x>,<y> <width>x<height>"
-//    of the screen's free area); with KESTRUNE_TEST_FRAMES set, each message box's frame is written so too, as "frame
-//    box ...", before it is answered reach:<form> (once the form is active, writes "scrolls <form> yes|no" (whether its
-//    layout is in a scroll area) and "framed <x>,<y> <w>x<h> in <x>,<y> <w>x<h>" (its frame and the screen's free area,
-//    as the toolkit knows them), then gives the focus to each control the Tab key reaches, in its order, writing "reach
-//    <control> <w>x<h> of <w>x<h>": how much of it is in view, of its size)
+//    for normal for its size from before; writes "unchanged <form>" if it does not change)
+//    boxes:<maximized|fullscreen> (each message box is first put in that state: its size is
+//    written, "box size <width>x<height>", once it has changed, before the box is answered)
+//    place:<form>/<control> (writes "place <control> <x>,<y> <width>x<height>" of the control
+//    within its form, and "window <width>x<height>")
+//    frame:<form> (on X, once the window manager has settled it: "frame <form> <x>,<y>
+//    <width>x<height>", where the X server has the window and its frame, and "screen <x>,<y>
+//    <width>x<height>" of the screen's free area); with KESTRUNE_TEST_FRAMES set, each
+//    message box's frame is written so too, as "frame box ...", before it is answered
+//    reach:<form> (once the form is active and on screen: "scrolls <form> yes|no", whether
+//    its layout is in a scroll area; "framed <x>,<y> <w>x<h> in <x>,<y> <w>x<h>", its frame
+//    and the screen's free area as the toolkit knows them; then it gives the focus to each
+//    control the Tab key reaches, in its order, writing "reach <control> <w>x<h> of <w>x<h>":
+//    how much of it is in view, of its size)
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -334,12 +340,21 @@ private:
                 },
                 QStringLiteral("inactive ") + parts.value(0));
         } else if (verb == QLatin1String("key") && form) {
-            if (auto *control = form->findChild<QWidget *>(parts.value(1))) {
-                // Sent, not spontaneous: the toolkit offers it to the shortcuts first.
-                QKeyEvent press(QEvent::KeyPress, parts.value(2).toInt(),
-                    Qt::KeyboardModifiers(parts.value(3).toInt()));
-                QCoreApplication::sendEvent(control, &press);
-            }
+            // Once the form is the active window, as a key a user types reaches only that one
+            // (and a window's shortcuts work only then).
+            Await(
+                [form = QPointer<QWidget>(form), parts] {
+                    if (!form || !form->isActiveWindow())
+                        return false;
+                    if (auto *control = form->findChild<QWidget *>(parts.value(1))) {
+                        // Sent, not spontaneous: the toolkit offers it to the shortcuts first.
+                        QKeyEvent press(QEvent::KeyPress, parts.value(2).toInt(),
+                            Qt::KeyboardModifiers(parts.value(3).toInt()));
+                        QCoreApplication::sendEvent(control, &press);
+                    }
+                    return true;
+                },
+                QStringLiteral("inactive ") + parts.value(0));
         } else if (verb == QLatin1String("rmtree")) {
             QDir(arg).removeRecursively();
         } else if (verb == QLatin1String("close") && form) {
