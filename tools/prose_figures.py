@@ -36,9 +36,10 @@ def sentences(text):
     paragraphs = " ".join(line if line else "\n" for line in prose).split("\n")
     found = []
     for paragraph in paragraphs:
-        paragraph = re.sub(r"`[^`]*`", "code", paragraph)
-        paragraph = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", paragraph)
+        # Split first: a sentence may begin with code, which then counts as one word.
         for sentence in re.split(r"(?<=[.!?:;])\s+(?=[A-Z\"(*`])", paragraph):
+            sentence = re.sub(r"`[^`]*`", "code", sentence)
+            sentence = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", sentence)
             words = re.findall(r"[\w'’%+-]+", sentence)
             if words:
                 found.append(len(words))
