@@ -192,6 +192,9 @@ void TextTest::onePassReadsAsWholeDecoding_data()
     // Proved not UTF-8 far in: what was decoded as UTF-8 is decoded again as 8-bit, the code
     // page judged from the bytes from the first one beyond ASCII.
     QTest::newRow("UTF-8 for 100 KB, then a Windows-1251 letter") << (prose + "\r\n").repeated(1500) + prose1251 + "\n";
+    // The sample starts at the first byte beyond ASCII, though those bytes were UTF-8 letters.
+    QTest::newRow("UTF-8 for 40 KB, then KOI8-R") << (prose + "\n").repeated(600)
+            + QByteArray(QStringEncoder("KOI8-R").encode(QString::fromUtf8(prose) + "\n")).repeated(600);
     QTest::newRow("ASCII for 100 KB, then Windows-1251")
         << QByteArray("Level map: +--+\r\n").repeated(6000) + (prose1251 + "\r\n").repeated(100);
     QTest::newRow("UTF-8 four-byte letters, then a byte that is not UTF-8")
