@@ -205,6 +205,8 @@ void TextTest::onePassReadsAsWholeDecoding_data()
         << "\xEF\xBB\xBF" + (prose + "\r\n").repeated(1500) + "\xC8\xE3\r\n" + prose + "\r";
     QTest::newRow("a mark, then a letter cut short at the end") << "\xEF\xBB\xBF" + prose + "\xE0\xA0";
     QTest::newRow("a NUL right after a lead byte") << prose + QByteArray("\xD0\0\x90", 3);
+    QTest::newRow("ASCII that CP866 reads otherwise (0x1C as U+007F) before its letters") << QByteArray::fromHex(
+        "1c1c1cabababababababababababababababababab1e000000000000001c1c1c1c1c1c1c691c1c1c1c736f38381c1cef");
     QTest::newRow("a CR right before the NUL") << QByteArray("one\r\0\ntwo", 9);
     QTest::newRow("UTF-16LE with CR LF") << QByteArray("\xFF\xFEo\0n\0\r\0\n\0e\0", 12);
 }

@@ -557,6 +557,15 @@ QByteArray ReadText(TByteSource &source, qint64 sizeHint, qsizetype chunk)
 
 namespace {
 
+// Whether a code page reads every ASCII byte as itself.
+bool AsciiAsIs(const Table &table)
+{
+    for (char16_t b = 0; b < 0x80; ++b)
+        if (table[b] != b)
+            return false;
+    return true;
+}
+
 // What a text read so far will cost once whole: its units, and where each line starts.
 void CheckCost(qint64 units, qint64 lines)
 {
@@ -733,7 +742,7 @@ private:
         const auto *stop = reinterpret_cast<const unsigned char *>(end);
         if (afterReturn_) { // a CR ended the last piece: an LF starting this one is its break
             afterReturn_ = false;
-            if (*p == '\n')
+            if ((mode_ == Mode::EightBit ? (*table_)[*p] : char16_t(*p)) == u'\n')
                 ++p;
         }
         switch (mode_) {
@@ -876,8 +885,15 @@ private:
         page_ = CodePageOf(sample_ + pending.left(CodePageSample));
         table_ = &TableOf(page_);
         mode_ = Mode::EightBit;
+        if (!multibyte_ && !AsciiAsIs(*table_)) {
+            // ASCII so far, which CP866 reads otherwise in places (0x1A, 0x1C, 0x7F).
+            for (qsizetype i = 0; i < written_; ++i)
+                if (out_[i] != u'\n')
+                    out_[i] = (*table_)[out_[i]];
+        }
         if (multibyte_) {
-            // Each letter becomes its bytes; ASCII and the breaks, already '\n', stay.
+            // Each letter becomes its bytes' characters, and so does ASCII; the breaks, already
+            // '\n', stay.
             const qsizetype units = written_;
             // Bytes read bound the units they decode to, one a byte.
             QString again(std::max<qsizetype>(capacity_, qsizetype(read_) + 2), Qt::Uninitialized);
@@ -889,7 +905,7 @@ private:
             for (qsizetype i = 0; i < units; ++i) {
                 char32_t point = in[i];
                 if (point < 0x80) {
-                    out[n++] = char16_t(point);
+                    out[n++] = point == '\n' ? u'\n' : (*table_)[point];
                     if (point == '\n')
                         Break(n);
                     continue;
@@ -922,16 +938,7 @@ private:
             out_ = reinterpret_cast<char16_t *>(text_.data());
             written_ = n;
         }
-        if (!pending.isEmpty()) {
-            Room(pending.size());
-            const auto *p = reinterpret_cast<const unsigned char *>(pending.constData());
-            if (afterReturn_) {
-                afterReturn_ = false;
-                if (*p == '\n')
-                    ++p;
-            }
-            DecodeEightBit(p, p + (pending.constData() + pending.size() - reinterpret_cast<const char *>(p)));
-        }
+        Decode(pending.constData(), pending.constData() + pending.size()); // now as 8-bit text
     }
 
     const unsigned char *DecodeEightBit(const unsigned char *p, const unsigned char *end)
@@ -939,24 +946,25 @@ private:
         const Table &table = *table_;
         char16_t *out = out_ + written_;
         const char16_t *const base = out_;
+        // The breaks are the characters CR and LF, as a code page reads them.
         for (; p < end; ++p) {
-            const unsigned byte = *p;
-            if (byte > '\r') {
-                *out++ = table[byte];
+            const char16_t c = table[*p];
+            if (c > u'\r') {
+                *out++ = c;
                 continue;
             }
-            if (byte == '\n') {
+            if (c == u'\n') {
                 *out++ = u'\n';
                 Break(out - base);
-            } else if (byte == '\r') {
+            } else if (c == u'\r') {
                 *out++ = u'\n';
                 Break(out - base);
                 if (p + 1 == end)
                     afterReturn_ = true;
-                else if (p[1] == '\n')
+                else if (table[p[1]] == u'\n')
                     ++p;
             } else {
-                *out++ = table[byte];
+                *out++ = c;
             }
         }
         written_ = out - base;
