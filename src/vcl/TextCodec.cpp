@@ -566,6 +566,31 @@ bool AsciiAsIs(const Table &table)
     return true;
 }
 
+// Makes each break of the n units at from one '\n' (CR LF is one break, any other CR or LF one
+// each), in place, and notes the place after each. afterReturn: the unit before from was a CR
+// (an LF at from belongs to it); it says so of the last unit on return. Returns where the
+// units now end.
+qsizetype CutBreaks(char16_t *data, qsizetype from, qsizetype n, bool &afterReturn, std::vector<qsizetype> &starts)
+{
+    qsizetype out = from;
+    for (qsizetype in = from; in < from + n; ++in) {
+        const char16_t c = data[in];
+        if (afterReturn) {
+            afterReturn = false;
+            if (c == u'\n')
+                continue;
+        }
+        if (c == u'\r' || c == u'\n') {
+            data[out++] = u'\n';
+            starts.push_back(out);
+            afterReturn = c == u'\r';
+        } else {
+            data[out++] = c;
+        }
+    }
+    return out;
+}
+
 // What a text read so far will cost once whole: its units, and where each line starts.
 void CheckCost(qint64 units, qint64 lines)
 {
@@ -846,13 +871,13 @@ private:
     // kept as the UTF-8 decoding passes them.
     void KeepSample(const unsigned char *upTo)
     {
-        const auto *from = sampleFrom_ ? sampleFrom_ : sample_.isEmpty() ? upTo : rawStart();
+        const auto *from = sampleFrom_ ? sampleFrom_ : sample_.isEmpty() ? upTo : RawStart();
         sampleFrom_ = nullptr;
         const qsizetype room = CodePageSample - sample_.size();
         if (room > 0 && upTo > from)
             sample_.append(reinterpret_cast<const char *>(from), std::min<qsizetype>(room, upTo - from));
     }
-    const unsigned char *rawStart() const { return reinterpret_cast<const unsigned char *>(raw_.data()); }
+    const unsigned char *RawStart() const { return reinterpret_cast<const unsigned char *>(raw_.data()); }
 
     // The bytes from p on are not UTF-8.
     const unsigned char *Failed(const unsigned char *p, const unsigned char *end, char16_t *out)
@@ -882,8 +907,7 @@ private:
             if (got == 0)
                 ended_ = true;
         }
-        page_ = CodePageOf(sample_ + pending.left(CodePageSample));
-        table_ = &TableOf(page_);
+        table_ = &TableOf(CodePageOf(sample_ + pending.left(CodePageSample)));
         mode_ = Mode::EightBit;
         if (!multibyte_ && !AsciiAsIs(*table_)) {
             // ASCII so far, which CP866 reads otherwise in places (0x1A, 0x1C, 0x7F).
@@ -980,28 +1004,7 @@ private:
     }
 
     // Makes the breaks of the n units written at from one '\n' each, noting them.
-    void Cut(qsizetype from, qsizetype n)
-    {
-        char16_t *data = out_;
-        qsizetype out = from;
-        const qsizetype stop = from + n;
-        for (qsizetype in = from; in < stop; ++in) {
-            const char16_t c = data[in];
-            if (afterReturn_) {
-                afterReturn_ = false;
-                if (c == u'\n')
-                    continue;
-            }
-            if (c == u'\r' || c == u'\n') {
-                data[out++] = u'\n';
-                Break(out);
-                afterReturn_ = c == u'\r';
-            } else {
-                data[out++] = c;
-            }
-        }
-        written_ = out;
-    }
+    void Cut(qsizetype from, qsizetype n) { written_ = CutBreaks(out_, from, n, afterReturn_, starts_); }
 
     void Finish()
     {
@@ -1054,7 +1057,6 @@ private:
     bool bom_ = false, multibyte_ = false, afterReturn_ = false;
     const unsigned char *sampleFrom_ = nullptr;
     QByteArray sample_;
-    TCodePage page_ = TCodePage::Windows1251;
     const Table *table_ = nullptr;
     QByteArray rest_; // after a byte-order mark, from the first byte that is not UTF-8
     QString text_;
@@ -1074,21 +1076,8 @@ TLoadedText CutIntoLines(QString text)
 {
     TLoadedText loaded;
     loaded.starts.push_back(0);
-    QChar *data = text.data();
-    const qsizetype size = text.size();
-    qsizetype out = 0;
-    for (qsizetype in = 0; in < size; ++in) {
-        const QChar c = data[in];
-        if (c == u'\r' || c == u'\n') {
-            data[out++] = u'\n';
-            loaded.starts.push_back(out);
-            if (c == u'\r' && in + 1 < size && data[in + 1] == u'\n')
-                ++in;
-        } else {
-            data[out++] = c;
-        }
-    }
-    text.truncate(out);
+    bool afterReturn = false;
+    text.truncate(CutBreaks(reinterpret_cast<char16_t *>(text.data()), 0, text.size(), afterReturn, loaded.starts));
     if (!text.isEmpty() && text.back() != u'\n') {
         text.append(u'\n');
         loaded.starts.push_back(text.size());
