@@ -1,0 +1,411 @@
+#include "vcl/Paragraph.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace vcl {
+
+namespace {
+
+// The toolkit shapes at most this many units of one script as one run.
+constexpr int RunLength = 4096;
+// So a piece is no longer: its own runs then start where the whole line's do.
+constexpr int PieceLength = RunLength;
+
+// A letter with more than LongestCluster marks on it is shown in pieces: every
+// LongestCluster-th mark in a row is laid out as a zero-width space, which ends the cluster and
+// shows nothing. Positions stay as they are (one unit for one); only the layout's copy of the
+// line changes, never the text. No script stacks more than a few marks on a letter.
+constexpr int LongestCluster = 64;
+
+bool LetterInPieces(QString &line)
+{
+    bool changed = false;
+    int marks = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
+        const char32_t point = pair ? QChar::surrogateToUcs4(c, line.at(i + 1)) : c.unicode();
+        if (!QChar::isMark(point)) {
+            marks = 0;
+        } else if (++marks > LongestCluster) {
+            line[i] = QChar(0x200B); // the first change makes the layout a copy of its own
+            if (pair)
+                line[i + 1] = QChar(0x200B);
+            marks = 0;
+            changed = true;
+        }
+        i += pair ? 1 : 0;
+    }
+    return changed;
+}
+
+// Whether the toolkit orders a letter right to left, or embeds or isolates a run of text:
+// such a line has levels the toolkit finds over the whole line.
+bool Bidirectional(char32_t point)
+{
+    switch (QChar::direction(point)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TParagraph::Runs TParagraph::FindRuns(QStringView text)
+{
+    // The script of each unit as the toolkit finds it: a letter of no script of its own (a
+    // space, a digit, a mark) takes the script before it, and those at the start the first
+    // script after them.
+    Runs runs;
+    const qsizetype length = text.size();
+    std::vector<quint8> scripts(size_t(length), quint8(QChar::Script_Common));
+    qsizetype sor = 0, eor = 0;
+    int script = QChar::Script_Common;
+    int marks = 0;
+    for (qsizetype i = 0; i < length; ++i, eor = i) {
+        char32_t point = text[i].unicode();
+        if (QChar::isHighSurrogate(point) && i + 1 < length && text[i + 1].isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(char16_t(point), text[i + 1].unicode());
+            ++i;
+        }
+        // No letter below U+0590 is written right to left.
+        if (point >= 0x0590 && Bidirectional(point))
+            return {};
+        // Objects and separators end runs as a document's layout decides.
+        if (point == 0xFFFC || point == 0x2028 || point == 0x2029)
+            return {};
+        const QChar::Category category = QChar::category(point);
+        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing;
+        marks = mark ? marks + 1 : 0;
+        if (marks > LongestCluster)
+            return {};
+        const int next = QChar::script(point);
+        if (next == script || next <= QChar::Script_Common)
+            continue;
+        if (script <= QChar::Script_Common) {
+            script = next;
+            continue;
+        }
+        if (mark)
+            continue;
+        std::fill(scripts.begin() + sor, scripts.begin() + eor, quint8(script));
+        sor = eor;
+        script = next;
+    }
+    std::fill(scripts.begin() + sor, scripts.begin() + eor, quint8(script));
+    // A run ends where the script changes (a full stop goes on with the run before it), at a
+    // tab and after it, and after RunLength units.
+    qsizetype start = 0;
+    const auto tab = [&](qsizetype i) { return text[i] == u'\t'; };
+    for (qsizetype i = 1; i < length; ++i) {
+        if (!tab(i) && !tab(start) && (scripts[size_t(i)] == scripts[size_t(start)] || text[i] == u'.')
+            && i - start < RunLength)
+            continue;
+        runs.starts.push_back(int(i));
+        start = i;
+    }
+    runs.whole = false;
+    return runs;
+}
+
+TParagraph::TParagraph(QStringView text, const Look &look, const Runs *runs)
+    : text_(text), look_(look), runs_(runs && !runs->whole && text.size() >= LongLine ? runs : nullptr)
+{
+    if (runs_)
+        LayOutNext();
+    else
+        LayOutWhole();
+}
+
+TParagraph::~TParagraph() = default;
+
+void TParagraph::LayOutWhole()
+{
+    // The layout reads the line where the text holds it, unless a letter in it carries more
+    // marks than any script writes: shaping such a cluster costs seconds a step, so it is laid
+    // out in pieces (LetterInPieces).
+    shown_ = QString::fromRawData(text_.data(), text_.size());
+    LetterInPieces(shown_);
+    runs_ = nullptr;
+    starts_.assign(1, 0);
+    tops_.assign(1, 0);
+    bottoms_.clear();
+    pieces_.clear();
+    pieces_.push_back(Piece{0, 0, std::unique_ptr<QTextLayout>(Make(0, 0, int(text_.size()), INT_MAX))});
+    const QTextLayout *layout = pieces_.back().layout.get();
+    Take(*layout, 0, layout->lineCount());
+    bottom_ = layout->boundingRect().bottom();
+    complete_ = true;
+}
+
+QTextLayout *TParagraph::Make(int first, int start, int end, int lines) const
+{
+    const bool whole = !runs_;
+    auto layout = std::make_unique<QTextLayout>(
+        whole ? shown_ : QString::fromRawData(text_.data() + start, end - start), look_.font, look_.device);
+    layout->setTextOption(look_.option);
+    layout->setCacheEnabled(true);
+    if (runs_) {
+        QList<QTextLayout::FormatRange> formats;
+        int from = start;
+        for (auto it = std::upper_bound(runs_->starts.begin(), runs_->starts.end(), start);
+             it != runs_->starts.end() && *it < end; ++it) {
+            formats.append({from - start, *it - from, QTextCharFormat()});
+            from = *it;
+        }
+        if (!formats.isEmpty()) {
+            formats.append({from - start, end - from, QTextCharFormat()});
+            layout->setFormats(formats);
+        }
+    }
+    // A whole line's screen lines are placed as the toolkit places them; a piece's from 0.
+    CreateLines(*layout, whole ? tops_[size_t(first)] : 0, lines);
+    return layout.release();
+}
+
+void TParagraph::CreateLines(QTextLayout &layout, qreal y, int lines) const
+{
+    layout.beginLayout();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(look_.width);
+        line.setPosition(QPointF(look_.left, y));
+        y += line.height();
+        if (line.leading() < 0)
+            y += std::ceil(line.leading());
+    }
+    layout.endLayout();
+}
+
+void TParagraph::Take(const QTextLayout &layout, qreal top, int count)
+{
+    const int offset = starts_.back();
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        qreal y = tops_.back() + line.height();
+        if (line.leading() < 0)
+            y += std::ceil(line.leading());
+        starts_.push_back(offset + line.textStart() + line.textLength());
+        tops_.push_back(y);
+        bottoms_.push_back(top + line.y() + line.height());
+        bottom_ = std::max(bottom_, bottoms_.back());
+        widest_ = std::max(widest_, line.naturalTextWidth());
+    }
+}
+
+bool TParagraph::LayOutNext()
+{
+    const int first = Known();
+    const int start = starts_.back();
+    const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
+    std::unique_ptr<QTextLayout> layout(Make(first, start, end, INT_MAX));
+    const bool last = end == text_.size();
+    // The last two screen lines of a piece that ends before the line does may end elsewhere
+    // in the whole line: the next piece starts at the first of them.
+    const int count = layout->lineCount() - (last ? 0 : 2);
+    if (count <= 0) {
+        // Screen lines too long for a piece: the line is laid out whole. The layouts handed
+        // out stay until the next Keep.
+        for (Piece &piece : pieces_)
+            if (piece.layout)
+                retired_.push_back(std::move(piece.layout));
+        LayOutWhole();
+        return false;
+    }
+    const qreal top = tops_.back();
+    Take(*layout, top, count);
+    if (!last) {
+        // Laid out again without the screen lines not taken, from the same shaped text.
+        layout->clearLayout();
+        CreateLines(*layout, 0, count);
+    }
+    pieces_.push_back(Piece{first, top, std::move(layout)});
+    complete_ = last;
+    return true;
+}
+
+int TParagraph::Count() const
+{
+    if (complete_)
+        return Known();
+    const qint64 done = starts_.back();
+    const int known = Known();
+    if (known == 0 || done == 0)
+        return known + 1;
+    const double rest = double(text_.size() - done) * known / double(done);
+    return known + std::max(1, int(std::min(std::ceil(rest), 1e9)));
+}
+
+template <class More> bool TParagraph::Advance(More more)
+{
+    bool any = false;
+    Piece *made = nullptr; // laid out here and handed out to nobody: let go of when passed
+    while (!complete_ && more()) {
+        if (made)
+            made->layout.reset();
+        if (!LayOutNext())
+            return true;
+        made = &pieces_.back();
+        any = true;
+    }
+    return any;
+}
+
+bool TParagraph::Reach(int lines)
+{
+    return Advance([&] { return Known() < lines; });
+}
+
+bool TParagraph::ReachPosition(int position)
+{
+    return Advance([&] { return starts_.back() <= position; });
+}
+
+bool TParagraph::ReachBelow(qreal y)
+{
+    return Advance([&] { return bottom_ <= y; });
+}
+
+void TParagraph::Step(int count)
+{
+    for (; count > 0 && !complete_; --count) {
+        if (!LayOutNext())
+            return;
+        pieces_.back().layout.reset();
+    }
+}
+
+size_t TParagraph::PieceOf(int line) const
+{
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), line,
+        [](int number, const Piece &piece) { return number < piece.first; });
+    return size_t(std::max<std::ptrdiff_t>(after - pieces_.begin() - 1, 0));
+}
+
+QTextLayout *TParagraph::LayoutOf(size_t piece) const
+{
+    const Piece &held = pieces_[piece];
+    if (!held.layout) {
+        const int start = starts_[size_t(held.first)];
+        const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
+        const int taken = (piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known()) - held.first;
+        held.layout.reset(Make(held.first, start, end, taken));
+    }
+    return held.layout.get();
+}
+
+TScreenLine TParagraph::Line(int number) const
+{
+    if (number < 0 || number >= Known())
+        return {};
+    const size_t piece = PieceOf(number);
+    const Piece &held = pieces_[piece];
+    return TScreenLine(LayoutOf(piece)->lineAt(number - held.first), runs_ ? starts_[size_t(held.first)] : 0, held.top,
+        number);
+}
+
+int TParagraph::LineFor(int position) const
+{
+    const int known = Known();
+    if (known == 0)
+        return -1;
+    const auto after = std::upper_bound(starts_.begin(), starts_.begin() + known, position);
+    return std::clamp(int(after - starts_.begin()) - 1, 0, known - 1);
+}
+
+int TParagraph::FirstBelow(qreal y) const
+{
+    return int(std::upper_bound(bottoms_.begin(), bottoms_.end(), y) - bottoms_.begin());
+}
+
+int TParagraph::CursorPosition(int position, bool next, QTextLayout::CursorMode mode) const
+{
+    if (!runs_) {
+        const QTextLayout *layout = LayoutOf(0);
+        return next ? layout->nextCursorPosition(position, mode) : layout->previousCursorPosition(position, mode);
+    }
+    // The letters and words round the position, as far either way as the answer needs.
+    const int size = int(text_.size());
+    for (int reach = 1024;; reach *= 2) {
+        const int from = std::max(0, position - reach), to = std::min(size, position + reach);
+        QTextLayout window(QString::fromRawData(text_.data() + from, to - from), look_.font, look_.device);
+        window.setTextOption(look_.option);
+        const int at = from
+            + (next ? window.nextCursorPosition(position - from, mode)
+                    : window.previousCursorPosition(position - from, mode));
+        if ((at > from || from == 0) && (at < to || to == size))
+            return at;
+    }
+}
+
+void TParagraph::Draw(QPainter *painter, QPointF offset, int first, int last,
+    const QList<QTextLayout::FormatRange> &ranges, const QRectF &clip) const
+{
+    if (!runs_) {
+        LayoutOf(0)->draw(painter, offset, ranges, clip);
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, Known() - 1);
+    for (size_t piece = PieceOf(first); piece < pieces_.size() && pieces_[piece].first <= last; ++piece) {
+        const int start = starts_[size_t(pieces_[piece].first)];
+        const int end = piece + 1 < pieces_.size() ? starts_[size_t(pieces_[piece + 1].first)] : starts_.back();
+        QList<QTextLayout::FormatRange> own;
+        for (const QTextLayout::FormatRange &range : ranges)
+            if (range.start < end + 1 && range.start + range.length > start) {
+                const int from = std::max(range.start, start), to = std::min(range.start + range.length, end + 1);
+                own.append({from - start, to - from, range.format});
+            }
+        LayoutOf(piece)->draw(painter, offset + QPointF(0, pieces_[piece].top), own, clip);
+    }
+}
+
+void TParagraph::DrawCursor(QPainter *painter, QPointF offset, int position, int width) const
+{
+    const int line = LineFor(position);
+    if (line < 0)
+        return;
+    const size_t piece = PieceOf(line);
+    const int start = runs_ ? starts_[size_t(pieces_[piece].first)] : 0;
+    LayoutOf(piece)->drawCursor(painter, offset + QPointF(0, pieces_[piece].top), position - start, width);
+}
+
+void TParagraph::Keep(int first, int last)
+{
+    retired_.clear();
+    if (!runs_)
+        return;
+    for (size_t piece = 0; piece < pieces_.size(); ++piece) {
+        const int end = piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known();
+        if (end <= first || pieces_[piece].first > last)
+            pieces_[piece].layout.reset();
+    }
+}
+
+int TParagraph::LayoutsHeld() const
+{
+    return int(std::count_if(pieces_.begin(), pieces_.end(), [](const Piece &piece) { return bool(piece.layout); }));
+}
+
+} // namespace vcl
