@@ -258,6 +258,7 @@ private slots:
     void lettersTypedChangeNothing();
     void aLetterWithThousandsOfMarksKeepsItsText();
     void holdsLittleMoreThanTheTextWhenScrolledThrough();
+    void aLongLineIsLaidOutAsItIsShownAndCountedWhileIdle();
 };
 
 void MemoTest::initTestCase()
@@ -928,6 +929,45 @@ void MemoTest::holdsLittleMoreThanTheTextWhenScrolledThrough()
     // that wraps (an entry of a map, some 64 bytes): not the lines' layouts.
     QVERIFY2(memoHeld < 20000 * 80 + (1 << 20) && memoHeld < plainHeld / 4,
         qPrintable(QStringLiteral("viewer %1 bytes, toolkit %2").arg(memoHeld).arg(plainHeld)));
+#endif
+}
+
+// A line of a megabyte is laid out as far as the screen shows it, not whole as the toolkit's box
+// lays it out (some 40 bytes a character): the first screen is the box's, and the scroll bar
+// comes to count the box's screen lines while the viewer is idle. Walked to its end, it still
+// holds only the screen's layouts.
+void MemoTest::aLongLineIsLaidOutAsItIsShownAndCountedWhileIdle()
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    QSKIP("measures the heap through glibc's malloc");
+#else
+    // What is allocated, in the heap and in blocks of their own.
+    const auto Heap = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    Boxes boxes;
+    QVERIFY(boxes.Show(QStringLiteral("x")));
+    const QString text = LongLine();
+    vcl::TStringList lines;
+    lines.SetText(text);
+    const qint64 before = Heap();
+    boxes.memo.AssignLines(lines);
+    boxes.memo.viewport()->repaint();
+    const qint64 allowed = text.size() * 2 + (4 << 20); // the text, its line starts and a screen
+    const qint64 opened = Heap() - before;
+    QVERIFY2(opened < allowed, qPrintable(QStringLiteral("%1 bytes held after the open").arg(opened)));
+    boxes.box.setPlainText(text);
+    COMPARE_PIXELS(boxes.Grab());
+    QTRY_COMPARE(boxes.memo.verticalScrollBar()->maximum(), boxes.box.verticalScrollBar()->maximum());
+    for (const QString keys : {"Ctrl+End", "PgUp PgUp Up", "Ctrl+Home PgDown"}) {
+        Press(&boxes.memo, keys);
+        Press(&boxes.box, keys);
+        QCOMPARE(boxes.memo.verticalScrollBar()->value(), boxes.box.verticalScrollBar()->value());
+        COMPARE_PIXELS(boxes.Grab(true));
+    }
+    const qint64 walked = Heap() - before;
+    QVERIFY2(walked < allowed, qPrintable(QStringLiteral("%1 bytes held after the walk").arg(walked)));
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "vcl/Memo.h"
 
+#include "vcl/Paragraph.h"
+
 #include "vcl/Classes.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -41,9 +43,12 @@ const int NoZoom = 5;
 const int ZoomStepCount = int(std::size(ZoomSteps));
 const int WheelNotch = 120; // eighths of a degree
 
-// A line at least this long lets go of its layout as soon as it leaves the screen: a
-// megabyte's layout is large.
-constexpr qsizetype LongLine = 16384;
+// A long line laid out whole (TParagraph::Whole) lets go of its layout as soon as it leaves
+// the screen: a megabyte's layout is large.
+constexpr qsizetype LongLine = TParagraph::LongLine;
+// Pieces of a long line laid out each time the user is idle, until its screen lines are all
+// found: a few milliseconds.
+constexpr int WalkPieces = 4;
 // Lines kept laid out beyond those on screen, for going back and forth.
 constexpr size_t KeptLines = 64;
 // What the screen's layouts may need when a text is shown or zoomed, beyond the text.
@@ -81,53 +86,6 @@ bool AtSpace(QChar c)
 bool AtWordSeparator(QChar c)
 {
     return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c);
-}
-
-// The screen line of a layout holding a position, as QTextLayout::lineForTextPosition finds
-// it, by halving: the toolkit looks from the first screen line, so that a question about the
-// end of a long line cost all its screen lines.
-QTextLine LineFor(const QTextLayout *layout, int position)
-{
-    const int count = layout->lineCount();
-    if (count == 0)
-        return {};
-    if (position == layout->text().size())
-        return layout->lineAt(count - 1);
-    int low = 0, high = count;
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        const QTextLine line = layout->lineAt(middle);
-        if (line.textStart() + line.textLength() > position)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low < count ? layout->lineAt(low) : QTextLine();
-}
-
-// A letter with more than LongestCluster marks on it is shown in pieces: every
-// LongestCluster-th mark in a row is laid out as a zero-width space, which ends the cluster and
-// shows nothing. Positions stay as they are (one unit for one); only the layout's copy of the
-// line changes, never the text. No script stacks more than a few marks on a letter.
-constexpr qsizetype LongestCluster = 64;
-
-void LetterInPieces(QString &line)
-{
-    qsizetype marks = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
-        const char32_t point = pair ? QChar::surrogateToUcs4(c, line.at(i + 1)) : c.unicode();
-        if (!QChar::isMark(point)) {
-            marks = 0;
-        } else if (++marks > LongestCluster) {
-            line[i] = QChar(0x200B); // the first change makes the layout a copy of its own
-            if (pair)
-                line[i + 1] = QChar(0x200B);
-            marks = 0;
-        }
-        i += pair ? 1 : 0;
-    }
 }
 
 int Clamped(qsizetype value)
@@ -266,6 +224,7 @@ void TMemo::setPlainText(const QString &text)
 void TMemo::Show(TText text, bool anywhere)
 {
     ForgetLayouts();
+    runs_.clear();
     text_ = std::move(text);
     anywhere_ = anywhere;
     highlights_.clear();
@@ -321,12 +280,12 @@ QString TMemo::SelectedText() const
 
 // ---- layout ----
 
-QTextLayout *TMemo::LayOut(qsizetype line) const
+TParagraph *TMemo::LayOut(qsizetype line) const
 {
     const auto found = laid_.find(line);
     if (found != laid_.end()) {
         found->second.used = ++uses_;
-        return found->second.layout.get();
+        return found->second.paragraph.get();
     }
     if (laid_.size() > 4 * KeptLines + 1024) {
         // Asked for many lines without a paint in between (a screen reader walking the text):
@@ -341,61 +300,103 @@ QTextLayout *TMemo::LayOut(qsizetype line) const
             it = it->second.used < median ? laid_.erase(it) : std::next(it);
     }
     const QStringView view = text_.Line(line);
-    // The layout reads the line where the text holds it, unless a letter in it carries more
-    // marks than any script writes: shaping such a cluster costs seconds a step, so it is laid
-    // out in pieces (LetterInPieces).
-    QString shown = QString::fromRawData(view.data(), view.size());
-    LetterInPieces(shown);
-    auto layout = std::make_unique<QTextLayout>(shown, font(),
-        const_cast<QWidget *>(static_cast<const QWidget *>(viewport())));
-    QTextOption option(alignment_);
-    option.setWrapMode(anywhere_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    qreal available = qreal(textWidth_);
-    if (available <= 0)
-        available = qreal(INT_MAX);
-    available -= 2 * Margin;
-    qreal height = 0;
-    layout->beginLayout();
-    for (QTextLine screenLine = layout->createLine(); screenLine.isValid(); screenLine = layout->createLine()) {
-        screenLine.setLeadingIncluded(true);
-        screenLine.setLineWidth(available);
-        screenLine.setPosition(QPointF(Margin, height));
-        height += screenLine.height();
-        if (screenLine.leading() < 0)
-            height += std::ceil(screenLine.leading());
-        widest_ = std::max(widest_, screenLine.naturalTextWidth() + 2 * Margin);
+    // A long line's runs do not change with the width: found once for the text.
+    const TParagraph::Runs *runs = nullptr;
+    if (view.size() >= TParagraph::LongLine) {
+        auto known = runs_.find(line);
+        if (known == runs_.end())
+            known = runs_.emplace(line, TParagraph::FindRuns(view)).first;
+        runs = &known->second;
     }
-    layout->endLayout();
-    QTextLayout *result = layout.get();
-    const qreal bottom = layout->boundingRect().bottom();
-    laid_.emplace(line, Laid{std::move(layout), ++uses_, bottom});
+    TParagraph::Look look;
+    look.font = font();
+    look.device = const_cast<QWidget *>(static_cast<const QWidget *>(viewport()));
+    look.option = QTextOption(alignment_);
+    look.option.setWrapMode(anywhere_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    look.left = Margin;
+    look.width = (textWidth_ > 0 ? qreal(textWidth_) : qreal(INT_MAX)) - 2 * Margin;
+    auto paragraph = std::make_unique<TParagraph>(view, look, runs);
+    TParagraph *result = paragraph.get();
+    laid_.emplace(line, Laid{std::move(paragraph), ++uses_});
+    Counted(line, result);
+    if (!result->Complete() && !walk_.isActive())
+        walk_.start(0, const_cast<TMemo *>(this));
+    return result;
+}
+
+void TMemo::Counted(qsizetype line, const TParagraph *paragraph) const
+{
+    widest_ = std::max(widest_, paragraph->Widest() + 2 * Margin);
     const qint64 before = screenLines_->Total();
-    screenLines_->Set(line, std::max(1, result->lineCount()));
+    screenLines_->Set(line, std::max(1, paragraph->Count()));
     // The scroll bar follows the count, which lays out the last screen: told once, not again
     // from within.
     if (screenLines_->Total() != before && !adjusting_)
         const_cast<TMemo *>(this)->AdjustScrollBar();
-    return result;
+}
+
+TScreenLine TMemo::LineOf(qsizetype line, int number) const
+{
+    TParagraph *paragraph = LayOut(line);
+    if (paragraph->Reach(number + 1))
+        Counted(line, paragraph);
+    return paragraph->Line(number);
+}
+
+bool TMemo::IsLast(qsizetype line, int number) const
+{
+    TParagraph *paragraph = LayOut(line);
+    if (paragraph->Reach(number + 2))
+        Counted(line, paragraph);
+    return number >= paragraph->Known() - 1;
+}
+
+int TMemo::LineCount(qsizetype line) const
+{
+    TParagraph *paragraph = LayOut(line);
+    if (paragraph->Reach(INT_MAX))
+        Counted(line, paragraph);
+    return paragraph->Known();
+}
+
+int TMemo::FirstBelow(qsizetype line, qreal y) const
+{
+    TParagraph *paragraph = LayOut(line);
+    if (paragraph->ReachBelow(y))
+        Counted(line, paragraph);
+    return paragraph->FirstBelow(y);
 }
 
 qreal TMemo::LineHeight(qsizetype line) const
 {
-    LayOut(line);
-    qreal height = laid_.find(line)->second.bottom;
+    TParagraph *paragraph = LayOut(line);
+    if (paragraph->Reach(INT_MAX))
+        Counted(line, paragraph);
+    qreal height = paragraph->Bottom();
     if (line == text_.LineCount() - 1)
         height += Margin;
     return height;
 }
 
-QTextLine TMemo::ScreenLine(qsizetype position, qsizetype *line) const
+qreal TMemo::HeightBelow(qsizetype line, qreal y) const
+{
+    TParagraph *paragraph = LayOut(line);
+    if (paragraph->ReachBelow(y))
+        Counted(line, paragraph);
+    return paragraph->Complete() ? LineHeight(line) : paragraph->Bottom();
+}
+
+TScreenLine TMemo::ScreenLine(qsizetype position, qsizetype *line) const
 {
     position = std::clamp<qsizetype>(position, 0, text_.Size());
     const qsizetype at = text_.LineAt(position);
     if (line)
         *line = at;
-    return LineFor(LayOut(at), int(position - text_.LineStart(at)));
+    TParagraph *paragraph = LayOut(at);
+    const int within = int(position - text_.LineStart(at));
+    if (paragraph->ReachPosition(within))
+        Counted(at, paragraph);
+    return paragraph->Line(paragraph->LineFor(within));
 }
 
 void TMemo::ForgetLayouts()
@@ -413,22 +414,33 @@ void TMemo::Relayout()
 
 void TMemo::KeepScreenOnly() const
 {
-    // The lines on screen, and the most recently used of the rest; a long line only while it
-    // is on screen.
+    // The lines on screen, and the most recently used of the rest; a long line laid out whole
+    // only while it is on screen, and of a line laid out in pieces the pieces on screen.
     const qsizetype first = topLine_;
     qsizetype last = first;
+    const qreal height = viewport()->height();
     for (qreal y = -VerticalOffset(); last < text_.LineCount(); ++last) {
         const auto found = laid_.find(last);
         if (found == laid_.end())
             break;
-        y += found->second.bottom;
-        if (y > viewport()->height())
+        TParagraph &paragraph = *found->second.paragraph;
+        if (!paragraph.Whole())
+            paragraph.Keep(paragraph.FirstBelow(-y), paragraph.FirstBelow(height - y));
+        y += paragraph.Bottom();
+        if (y > height)
             break;
     }
     std::vector<std::pair<quint64, qsizetype>> others;
     for (auto it = laid_.begin(); it != laid_.end();) {
         const qsizetype line = it->first;
+        TParagraph &paragraph = *it->second.paragraph;
         if (line >= first && line <= last) {
+            ++it;
+            continue;
+        }
+        if (!paragraph.Whole()) {
+            // What it has found is kept, to be shown or walked on from.
+            paragraph.Keep(-1, -1);
             ++it;
             continue;
         }
@@ -452,9 +464,9 @@ qreal TMemo::VerticalOffset(qsizetype line, int sub) const
 {
     qreal offset = 0;
     if (sub > 0 && line < text_.LineCount()) {
-        const QTextLayout *layout = LayOut(line);
-        if (sub <= layout->lineCount())
-            offset = layout->lineAt(sub - 1).naturalTextRect().bottom();
+        const TScreenLine above = LineOf(line, sub - 1);
+        if (above.isValid())
+            offset = above.naturalTextRect().bottom();
     }
     if (line == 0 && sub == 0)
         offset -= Margin;
@@ -472,13 +484,23 @@ void TMemo::AdjustScrollBar()
         const qreal visible = viewport()->rect().height() - Margin - 1;
         qreal y = 0;
         for (qsizetype line = text_.LineCount() - 1; line >= 0; --line) {
+            const TParagraph *paragraph = LayOut(line);
+            if (!paragraph->Complete()) {
+                // A long line whose end is not found yet: its screen lines guessed as high as
+                // those found, until it is walked to the end.
+                const int count = paragraph->Count();
+                const qreal each = paragraph->Bottom() / std::max(1, paragraph->Known());
+                const qreal height = each * count + (line == text_.LineCount() - 1 ? Margin : 0);
+                if (y + height > visible && each > 0) {
+                    const int above = int(std::ceil((y + height - visible) / each));
+                    page += std::max(0, count - above);
+                    break;
+                }
+            }
             y += LineHeight(line);
-            const QTextLayout *layout = LayOut(line);
-            const int count = layout->lineCount();
+            const int count = paragraph->Known();
             if (y > visible) {
-                int shown = 0;
-                while (shown < count && layout->lineAt(shown).naturalTextRect().top() < y - visible)
-                    ++shown;
+                const int shown = paragraph->FirstFrom(y - visible);
                 if (shown < count)
                     page += count - shown;
                 break;
@@ -552,16 +574,19 @@ void TMemo::scrollContentsBy(int, int)
 qreal TMemo::LineTop(qsizetype target) const
 {
     // Found from the first line shown as the toolkit finds it: a line more than two screens
-    // away is placed where the walk stopped, not laid out with every line between.
+    // away is placed where the walk stopped, not laid out with every line between. A long
+    // line not found to its end is laid out three screens down: a line after it is out of reach.
     qsizetype current = topLine_;
     qreal offset = 0;
-    qreal height = LineHeight(current);
-    const int reach = int(height);
     const int screen = viewport()->height();
+    qreal height = HeightBelow(current, VerticalOffset() + 3 * screen);
+    const int reach = int(height);
     while (current < target && offset - reach <= 2 * screen) {
+        if (!LayOut(current)->Complete())
+            return offset + height;
         offset += height;
         ++current;
-        height = LineHeight(current);
+        height = HeightBelow(current, 3 * screen);
     }
     while (current > target && offset + reach >= -screen) {
         --current;
@@ -576,32 +601,12 @@ qreal TMemo::LineTop(qsizetype target) const
 QRectF TMemo::LineRect(qsizetype position) const
 {
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(position, &line);
-    const QRectF box(0, LineTop(line) - VerticalOffset(), viewport()->width(), LineHeight(line));
+    const TScreenLine screenLine = ScreenLine(position, &line);
+    const qreal top = LineTop(line) - VerticalOffset();
     if (!screenLine.isValid())
-        return box;
-    return QRectF(box.left(), box.top() + screenLine.y(), box.width(), screenLine.height());
+        return QRectF(0, top, viewport()->width(), LineHeight(line));
+    return QRectF(0, top + screenLine.y(), viewport()->width(), screenLine.height());
 }
-
-namespace {
-
-// The first screen line of a layout at top whose bottom is below y: found by halving, which a
-// long line's thousands of screen lines need.
-int FirstBelow(const QTextLayout *layout, qreal top, qreal y)
-{
-    int low = 0, high = layout->lineCount();
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        const QTextLine line = layout->lineAt(middle);
-        if (top + line.y() + line.height() <= y)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-} // namespace
 
 TRange TMemo::Shown() const
 {
@@ -610,19 +615,19 @@ TRange TMemo::Shown() const
     qreal y = -VerticalOffset();
     bool first = true;
     for (qsizetype line = topLine_; line < text_.LineCount() && y < height; ++line) {
-        const QTextLayout *layout = LayOut(line);
+        const qreal lineHeight = HeightBelow(line, height - y);
+        const TParagraph *paragraph = LayOut(line);
         const qsizetype at = text_.LineStart(line);
-        for (int i = FirstBelow(layout, y, 0); i < layout->lineCount(); ++i) {
-            const QTextLine screenLine = layout->lineAt(i);
-            if (y + screenLine.y() >= height)
+        for (int i = paragraph->FirstBelow(-y); i < paragraph->Known(); ++i) {
+            if (y + paragraph->Top(i) >= height)
                 break;
             if (first) {
-                shown.start = at + screenLine.textStart();
+                shown.start = at + paragraph->LineStart(i);
                 first = false;
             }
-            shown.length = at + screenLine.textStart() + screenLine.textLength() - shown.start;
+            shown.length = at + paragraph->LineEnd(i) - shown.start;
         }
-        y += LineHeight(line);
+        y += lineHeight;
     }
     return shown;
 }
@@ -636,7 +641,7 @@ void TMemo::EnsureVisible(qsizetype position)
     if (caret.top() >= 0 && caret.bottom() <= viewport()->rect().bottom())
         return;
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(position, &line);
+    const TScreenLine screenLine = ScreenLine(position, &line);
     if (!screenLine.isValid())
         return;
     const QRectF visible(0, VerticalOffset(), viewport()->width(), viewport()->height());
@@ -650,15 +655,15 @@ void TMemo::EnsureVisible(qsizetype position)
             --block;
             h += LineHeight(block);
         }
-        const QTextLayout *layout = LayOut(block);
+        const int count = LineCount(block);
         const qreal offset = VerticalOffset(block, 0);
         int l = 0;
-        while (l < layout->lineCount()) {
-            if (h - offset - layout->lineAt(l).naturalTextRect().top() <= height)
+        while (l < count) {
+            if (h - offset - LayOut(block)->Top(l) <= height)
                 break;
             ++l;
         }
-        if (l >= layout->lineCount()) {
+        if (l >= count) {
             block = previousVisible;
             l = 0;
         }
@@ -698,7 +703,7 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
     if (down) {
         const qreal bottom = VerticalOffset() + height;
         qsizetype block = topLine_;
-        qreal box = LineHeight(block);
+        qreal box = HeightBelow(block, bottom);
         qreal h = 0;
         bool atEnd = false;
         while (h + box <= bottom) {
@@ -709,18 +714,13 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
             }
             h += box;
             ++block;
-            box = LineHeight(block);
+            box = HeightBelow(block, bottom - h);
         }
         if (!atEnd) {
-            int line = 0;
+            // The first screen line whose bottom is below the screen's, or the line's last.
             const qreal diff = bottom - h;
-            const QTextLayout *layout = LayOut(block);
-            while (line < layout->lineCount() - 1) {
-                if (layout->lineAt(line).naturalTextRect().bottom() > diff)
-                    break;
-                ++line;
-            }
-            SetTop(block, line);
+            const int line = FirstBelow(block, diff);
+            SetTop(block, std::min(line, LayOut(block)->Known() - 1));
         }
         if (moveCaret)
             follow(Move::Down, lastY);
@@ -737,15 +737,12 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
             --block;
             h -= LineHeight(block);
         }
-        int line = 0;
         const qreal diff = top - h;
-        const QTextLayout *layout = LayOut(block);
-        while (line < layout->lineCount()) {
-            if (layout->lineAt(line).naturalTextRect().top() >= diff)
-                break;
-            ++line;
-        }
-        if (line == layout->lineCount()) {
+        const TParagraph *paragraph = LayOut(block);
+        if (!paragraph->Complete() && paragraph->Bottom() <= diff)
+            LineCount(block);
+        int line = paragraph->FirstFrom(diff);
+        if (line == paragraph->Known()) {
             if (block + 1 < text_.LineCount() && block + 1 != topLine_) {
                 ++block;
                 line = 0;
@@ -777,7 +774,7 @@ qsizetype TMemo::PreviousPosition(qsizetype position, bool words) const
     if (position == start)
         return start - 1;
     return start
-        + LayOut(line)->previousCursorPosition(int(position - start),
+        + LayOut(line)->CursorPosition(int(position - start), false,
             words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
 }
 
@@ -790,27 +787,27 @@ qsizetype TMemo::NextPosition(qsizetype position, bool words) const
     if (position == end)
         return end + 1;
     return start
-        + LayOut(line)->nextCursorPosition(int(position - start),
+        + LayOut(line)->CursorPosition(int(position - start), true,
             words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
 }
 
 qsizetype TMemo::ScreenLineStart(qsizetype position) const
 {
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(position, &line);
+    const TScreenLine screenLine = ScreenLine(position, &line);
     return text_.LineStart(line) + (screenLine.isValid() ? screenLine.textStart() : 0);
 }
 
 qsizetype TMemo::ScreenLineEnd(qsizetype position) const
 {
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(position, &line);
+    const TScreenLine screenLine = ScreenLine(position, &line);
     const qsizetype start = text_.LineStart(line);
     if (!screenLine.isValid() || screenLine.textLength() == 0)
         return text_.LineEnd(line);
     qsizetype end = std::min(start + screenLine.textStart() + screenLine.textLength(), text_.Size());
     // A screen line that wraps at a space ends before it.
-    if (screenLine.lineNumber() < LayOut(line)->lineCount() - 1
+    if (!IsLast(line, screenLine.lineNumber())
         && text_.Line(line)[screenLine.textStart() + screenLine.textLength() - 1].isSpace())
         --end;
     return end;
@@ -853,7 +850,7 @@ qsizetype TMemo::EndOfWord(qsizetype position) const
 
 void TMemo::SetCaretX()
 {
-    const QTextLine screenLine = ScreenLine(position_);
+    const TScreenLine screenLine = ScreenLine(position_);
     caretX_ = screenLine.isValid() ? screenLine.cursorToX(int(position_ - text_.LineStart(text_.LineAt(position_))))
                                    : -1;
 }
@@ -861,8 +858,7 @@ void TMemo::SetCaretX()
 bool TMemo::MoveCaret(Move move, bool select)
 {
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(position_, &line);
-    const QTextLayout *layout = LayOut(line);
+    const TScreenLine screenLine = ScreenLine(position_, &line);
     if (caretX_ < 0 && (move == Move::Up || move == Move::Down))
         SetCaretX();
     qsizetype to = position_;
@@ -902,15 +898,15 @@ bool TMemo::MoveCaret(Move move, bool select)
             if (line == 0)
                 return false;
             target = line - 1;
-            i = LayOut(target)->lineCount() - 1;
-        } else if (i >= layout->lineCount()) {
+            i = LineCount(target) - 1;
+        } else if (move == Move::Down && IsLast(line, screenLine.lineNumber())) {
             if (line + 1 >= text_.LineCount())
                 return false;
             target = line + 1;
             i = 0;
         }
-        const QTextLayout *targetLayout = LayOut(target);
-        to = text_.LineStart(target) + (targetLayout->lineCount() > 0 ? targetLayout->lineAt(i).xToCursor(caretX_) : 0);
+        const TScreenLine targetLine = LineOf(target, i);
+        to = text_.LineStart(target) + (targetLine.isValid() ? targetLine.xToCursor(caretX_) : 0);
         break;
     }
     }
@@ -1041,7 +1037,7 @@ void TMemo::OfferSelectionLater()
 QRect TMemo::CaretRect(qsizetype position) const
 {
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(position, &line);
+    const TScreenLine screenLine = ScreenLine(position, &line);
     const qreal top = LineTop(line) - VerticalOffset();
     if (!screenLine.isValid())
         return QRectF(0, top, CursorWidth, 10).toRect();
@@ -1059,32 +1055,31 @@ qsizetype TMemo::PositionAt(QPointF point) const
     const QPointF at = point + QPointF(0, VerticalOffset());
     qsizetype line = topLine_;
     qreal offset = 0;
-    qreal height = LineHeight(line);
+    qreal height = HeightBelow(line, at.y());
     while (line + 1 < text_.LineCount() && height + offset <= at.y()) {
         offset += height;
         ++line;
-        height = LineHeight(line);
+        height = HeightBelow(line, at.y() - offset);
     }
     while (line > 0 && offset > at.y()) {
         // The toolkit steps up by the height of the line it leaves, not of the one it reaches.
-        offset -= height;
+        offset -= LineHeight(line);
         --line;
-        height = LineHeight(line);
     }
-    const QTextLayout *layout = LayOut(line);
+    // The screen line under the point: the first whose bottom is below it. Above the first
+    // screen line, the line's start; below the last, its end.
     const QPointF inLine = at - QPointF(0, offset);
+    const int below = FirstBelow(line, inLine.y());
+    const TParagraph *paragraph = LayOut(line);
     int found = 0;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine screenLine = layout->lineAt(i);
-        const QRectF rect = screenLine.naturalTextRect();
-        if (rect.top() > inLine.y()) {
-            found = std::min(found, screenLine.textStart());
-        } else if (rect.bottom() <= inLine.y()) {
-            found = std::max(found, screenLine.textStart() + screenLine.textLength());
-        } else {
+    if (below >= paragraph->Known()) {
+        found = below > 0 ? paragraph->LineEnd(below - 1) : 0;
+    } else {
+        const TScreenLine screenLine = paragraph->Line(below);
+        if (screenLine.naturalTextRect().top() > inLine.y())
+            found = below > 0 ? paragraph->LineEnd(below - 1) : 0;
+        else
             found = screenLine.xToCursor(inLine.x(), QTextLine::CursorBetweenCharacters);
-            break;
-        }
     }
     return text_.LineStart(line) + found;
 }
@@ -1113,7 +1108,7 @@ void TMemo::paintEvent(QPaintEvent *event)
     painter.setPen(palette().text().color());
     try {
         for (qsizetype line = topLine_; line < text_.LineCount(); ++line) {
-            const qreal height = LineHeight(line);
+            const qreal height = HeightBelow(line, area.height() - offset.y());
             if (offset.y() + height >= exposed.top() && offset.y() <= exposed.bottom())
                 PaintLine(painter, line, offset, exposed);
             offset.ry() += height;
@@ -1131,20 +1126,20 @@ void TMemo::paintEvent(QPaintEvent *event)
 
 void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const
 {
-    QTextLayout *layout = LayOut(line);
-    const int count = layout->lineCount();
+    FirstBelow(line, exposed.bottom() - offset.y() + 1);
+    const TParagraph *paragraph = LayOut(line);
+    const int count = paragraph->Known();
+    const bool whole = paragraph->Complete();
     const qsizetype at = text_.LineStart(line);
     const qsizetype length = text_.LineEnd(line) - at + 1; // with its break
     // The screen lines exposed, and the part of the text they show.
     int first = 0, last = count - 1;
     if (count > 1) {
-        first = std::max(0, FirstBelow(layout, offset.y(), exposed.top()) - 1);
-        last = std::min(count - 1, FirstBelow(layout, offset.y(), exposed.bottom()) + 1);
+        first = std::max(0, paragraph->FirstBelow(exposed.top() - offset.y()) - 1);
+        last = std::min(count - 1, paragraph->FirstBelow(exposed.bottom() - offset.y()) + 1);
     }
-    const qsizetype shownStart = count > 0 ? at + layout->lineAt(first).textStart() : at;
-    const qsizetype shownEnd = count > 0 && last < count - 1
-        ? at + layout->lineAt(last).textStart() + layout->lineAt(last).textLength()
-        : at + length;
+    const qsizetype shownStart = count > 0 ? at + paragraph->LineStart(first) : at;
+    const qsizetype shownEnd = count > 0 && (last < count - 1 || !whole) ? at + paragraph->LineEnd(last) : at + length;
     QList<QTextLayout::FormatRange> ranges;
     const auto add = [&](qsizetype start, qsizetype end, const QTextCharFormat &format) {
         start -= at;
@@ -1174,24 +1169,27 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
             format.setProperty(QTextFormat::FullWidthSelection, true);
         add(SelectionStart(), SelectionEnd(), format);
     }
-    const bool caret = hasFocus() && isEnabled() && position_ >= at && position_ < at + length;
+    // The caret, where it is on a screen line drawn.
+    const int caretLine = hasFocus() && isEnabled() && position_ >= at && position_ < at + length
+        ? paragraph->LineFor(int(position_ - at))
+        : -1;
+    const bool caret = caretLine >= 0 && (paragraph->Whole() || (caretLine >= first && caretLine <= last));
     if (count <= 1 || ranges.isEmpty()) {
-        layout->draw(&painter, offset, ranges, exposed);
+        paragraph->Draw(&painter, offset, first, last, ranges, exposed);
         if (caret)
-            layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
+            paragraph->DrawCursor(&painter, offset, int(position_ - at), CursorWidth);
         return;
     }
     // A screen line at a time, each with only the highlights on it: the toolkit draws every
     // screen line of its clip once for each highlight it is given, so that a paragraph with
     // thousands of matches cost thousands of draws of each screen line.
-    const int caretLine = caret ? LineFor(layout, int(position_ - at)).lineNumber() : -1;
     for (int i = first; i <= last; ++i) {
-        const QTextLine screenLine = layout->lineAt(i);
+        const TScreenLine screenLine = paragraph->Line(i);
         const QRectF box(exposed.left(), offset.y() + screenLine.y(), exposed.width(), screenLine.height());
         if (box.top() > exposed.bottom())
             break;
         const int from = screenLine.textStart();
-        const int to = from + screenLine.textLength() + (i == count - 1 ? 1 : 0);
+        const int to = from + screenLine.textLength() + (whole && i == count - 1 ? 1 : 0);
         QList<QTextLayout::FormatRange> own;
         for (const QTextLayout::FormatRange &range : std::as_const(ranges))
             if (range.start <= to && range.start + range.length > from)
@@ -1199,9 +1197,9 @@ void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const Q
         const QRect clip = box.toAlignedRect() & exposed;
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);
-        layout->draw(&painter, offset, own, clip);
-        if (i == caretLine)
-            layout->drawCursor(&painter, offset, int(position_ - at), CursorWidth);
+        paragraph->Draw(&painter, offset, i, i, own, clip);
+        if (caret && i == caretLine)
+            paragraph->DrawCursor(&painter, offset, int(position_ - at), CursorWidth);
         painter.restore();
     }
 }
@@ -1360,11 +1358,11 @@ void TMemo::keyPressEvent(QKeyEvent *event)
             // Selecting up from the first screen line goes to the start, down from the last to
             // the end.
             qsizetype line = 0;
-            const QTextLine screenLine = ScreenLine(position_, &line);
+            const TScreenLine screenLine = ScreenLine(position_, &line);
             if (move == Move::Up && line == 0 && screenLine.isValid() && screenLine.lineNumber() == 0)
                 move = Move::Start;
             if (move == Move::Down && line == text_.LineCount() - 1 && screenLine.isValid()
-                && screenLine.lineNumber() == LayOut(line)->lineCount() - 1)
+                && IsLast(line, screenLine.lineNumber()))
                 move = Move::End;
         }
         MoveCaret(move, binding.select);
@@ -1445,7 +1443,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent *event)
     const qsizetype oldPosition = position_, oldAnchor = anchor_;
     const qsizetype at = PositionAt(event->position());
     SetCursor(at, at);
-    const QTextLine screenLine = ScreenLine(at);
+    const TScreenLine screenLine = ScreenLine(at);
     if (screenLine.isValid() && screenLine.textLength() > 0) {
         // The word under the pointer, as the toolkit's cursor takes it.
         qsizetype start = StartOfWord(at);
@@ -1489,7 +1487,7 @@ void TMemo::ExtendWordwise(qsizetype position, qreal x)
     if (wordStart < 0)
         return;
     qsizetype line = 0;
-    const QTextLine screenLine = ScreenLine(wordStart, &line);
+    const TScreenLine screenLine = ScreenLine(wordStart, &line);
     const qsizetype lineStart = text_.LineStart(line);
     if (!screenLine.isValid())
         return;
@@ -1518,6 +1516,22 @@ void TMemo::ExtendLinewise(qsizetype position)
         SetCursor(lineSelected_->start, std::min(text_.LineEnd(line) + 1, text_.Size()));
 }
 
+void TMemo::Walk()
+{
+    // The line on screen first, then any other laid out in part.
+    auto next = laid_.find(topLine_);
+    if (next == laid_.end() || next->second.paragraph->Complete())
+        next = std::find_if(laid_.begin(), laid_.end(),
+            [](const auto &entry) { return !entry.second.paragraph->Complete(); });
+    if (next == laid_.end()) {
+        walk_.stop();
+        return;
+    }
+    TParagraph *paragraph = next->second.paragraph.get();
+    paragraph->Step(WalkPieces);
+    Counted(next->first, paragraph);
+}
+
 void TMemo::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == offer_.timerId()) {
@@ -1527,6 +1541,13 @@ void TMemo::timerEvent(QTimerEvent *event)
     }
     if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
+        return;
+    }
+    if (event->timerId() == walk_.timerId()) {
+        Guard([this] {
+            Walk();
+            return true;
+        });
         return;
     }
     if (event->timerId() != autoScroll_.timerId()) {

@@ -7,6 +7,7 @@
 //
 // Its interface speaks positions in the text (UTF-16 code units): the caret and the selection,
 // the range on screen, highlights as ranges.
+#include "vcl/Paragraph.h"
 #include "vcl/Text.h"
 
 #include <QAbstractScrollArea>
@@ -19,9 +20,6 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-class QTextLayout;
-class QTextLine;
 
 namespace vcl {
 
@@ -149,9 +147,19 @@ private:
     static constexpr qsizetype ToldAtOnce = qsizetype(1) << 20;
 
     // ---- layout ----
-    QTextLayout *LayOut(qsizetype line) const; // laid out at the box's width, kept a while
-    qreal LineHeight(qsizetype line) const;    // of a line of text, its margin included
-    QTextLine ScreenLine(qsizetype position, qsizetype *line = nullptr) const;
+    // A line of text laid out at the box's width, kept a while: a long one as far as it was
+    // asked for. The others lay out as far as they need, and count its screen lines.
+    TParagraph *LayOut(qsizetype line) const;
+    void Counted(qsizetype line, const TParagraph *paragraph) const;
+    TScreenLine LineOf(qsizetype line, int number) const; // invalid past the line's last
+    bool IsLast(qsizetype line, int number) const;        // the line's last screen line
+    int LineCount(qsizetype line) const;                  // its screen lines, all laid out
+    int FirstBelow(qsizetype line, qreal y) const;        // whose bottom is below y in the line
+    qreal LineHeight(qsizetype line) const;               // of a line of text, its margin included
+    // The height of a line of text that ends above y; else a height below y, of the part of a
+    // long line laid out so far.
+    qreal HeightBelow(qsizetype line, qreal y) const;
+    TScreenLine ScreenLine(qsizetype position, qsizetype *line = nullptr) const;
     void Relayout(); // after a change of width, font or options
     void ForgetLayouts();
     void KeepScreenOnly() const;
@@ -193,6 +201,7 @@ private:
     void ExtendLinewise(qsizetype position);
     QString TextBetween(qsizetype start, qsizetype end) const;
 
+    void Walk(); // a few pieces further in a long line laid out in part
     void ZoomTo(int step);
     void PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const;
 
@@ -204,11 +213,15 @@ private:
 
     // The lines laid out, by their number, and when each was last used.
     struct Laid {
-        std::unique_ptr<QTextLayout> layout;
+        std::unique_ptr<TParagraph> paragraph;
         quint64 used = 0;
-        qreal bottom = 0; // of its bounding rectangle, which the toolkit finds from every screen line
     };
     mutable std::unordered_map<qsizetype, Laid> laid_;
+    // The runs of the long lines met, which a change of width keeps.
+    mutable std::unordered_map<qsizetype, TParagraph::Runs> runs_;
+    // Walks the long lines laid out in part to their ends while the user is idle, so that the
+    // scroll bar counts their screen lines as the toolkit's box does.
+    mutable QBasicTimer walk_;
     mutable quint64 uses_ = 0;
     std::unique_ptr<TScreenLines> screenLines_; // mutable content, counted as lines are laid out
     mutable qreal widest_ = 0;                  // of the lines laid out, margins included

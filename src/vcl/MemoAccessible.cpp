@@ -166,7 +166,7 @@ private:
             return {};
         const QRect caret = memo->CaretRect(offset);
         qsizetype line = 0;
-        const QTextLine screenLine = memo->ScreenLine(offset, &line);
+        const TScreenLine screenLine = memo->ScreenLine(offset, &line);
         if (!screenLine.isValid())
             return {};
         const QFontMetrics metrics(memo->font());
@@ -197,7 +197,7 @@ private:
                 break;
             }
             qsizetype line = 0;
-            const QTextLine screenLine = memo->ScreenLine(at, &line);
+            const TScreenLine screenLine = memo->ScreenLine(at, &line);
             const qsizetype end = screenLine.isValid()
                 ? text.LineStart(line) + screenLine.textStart() + screenLine.textLength()
                 : text.LineEnd(line);

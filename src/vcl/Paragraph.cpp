@@ -66,61 +66,80 @@ bool Bidirectional(char32_t point)
     }
 }
 
+// Below U+0590 no letter is written right to left: the script and whether it is a mark come
+// from a table, for the Latin, Greek and Cyrillic letters of most walkthroughs.
+constexpr char32_t LowLetters = 0x0590;
+struct TLetter {
+    quint8 script = 0;
+    bool mark = false;
+};
+
+const TLetter &LowLetter(char32_t point)
+{
+    static const std::vector<TLetter> letters = [] {
+        std::vector<TLetter> table(LowLetters);
+        for (char32_t c = 0; c < LowLetters; ++c)
+            table[c] = {quint8(QChar::script(c)), QChar::isMark(c)};
+        return table;
+    }();
+    return letters[point];
+}
+
 } // namespace
 
 TParagraph::Runs TParagraph::FindRuns(QStringView text)
 {
     // The script of each unit as the toolkit finds it: a letter of no script of its own (a
-    // space, a digit, a mark) takes the script before it, and those at the start the first
-    // script after them.
+    // space, a digit) takes the script before it, those at the start the first script after
+    // them, and a mark the script of its letter. A run ends where the script changes, at a
+    // tab and after it, and after RunLength units (even inside a surrogate pair).
     Runs runs;
     const qsizetype length = text.size();
-    std::vector<quint8> scripts(size_t(length), quint8(QChar::Script_Common));
-    qsizetype sor = 0, eor = 0;
+    const char16_t *units = text.utf16();
     int script = QChar::Script_Common;
     int marks = 0;
-    for (qsizetype i = 0; i < length; ++i, eor = i) {
-        char32_t point = text[i].unicode();
-        if (QChar::isHighSurrogate(point) && i + 1 < length && text[i + 1].isLowSurrogate()) {
-            point = QChar::surrogateToUcs4(char16_t(point), text[i + 1].unicode());
-            ++i;
+    qsizetype start = 0; // of the current run
+    const auto ends = [&](qsizetype i, bool newScript) {
+        if (newScript || units[i] == u'\t' || units[start] == u'\t' || i - start >= RunLength) {
+            runs.starts.push_back(int(i));
+            start = i;
         }
-        // No letter below U+0590 is written right to left.
-        if (point >= 0x0590 && Bidirectional(point))
-            return {};
-        // Objects and separators end runs as a document's layout decides.
-        if (point == 0xFFFC || point == 0x2028 || point == 0x2029)
-            return {};
-        const QChar::Category category = QChar::category(point);
-        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-            || category == QChar::Mark_Enclosing;
+    };
+    for (qsizetype i = 0; i < length; ++i) {
+        char32_t point = units[i];
+        bool pair = false;
+        int next = 0;
+        bool mark = false;
+        if (point < LowLetters) {
+            next = LowLetter(point).script;
+            mark = LowLetter(point).mark;
+        } else {
+            if (QChar::isHighSurrogate(point) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+                point = QChar::surrogateToUcs4(char16_t(point), units[i + 1]);
+                pair = true;
+            }
+            // Objects and separators end runs as a document's layout decides.
+            if (Bidirectional(point) || point == 0xFFFC || point == 0x2028 || point == 0x2029)
+                return {};
+            next = QChar::script(point);
+            mark = QChar::isMark(point);
+        }
         marks = mark ? marks + 1 : 0;
         if (marks > LongestCluster)
             return {};
-        const int next = QChar::script(point);
-        if (next == script || next <= QChar::Script_Common)
-            continue;
-        if (script <= QChar::Script_Common) {
-            script = next;
-            continue;
+        bool newScript = false;
+        if (next != script && next > QChar::Script_Common) {
+            if (script <= QChar::Script_Common) {
+                script = next;
+            } else if (!mark) {
+                newScript = true;
+                script = next;
+            }
         }
-        if (mark)
-            continue;
-        std::fill(scripts.begin() + sor, scripts.begin() + eor, quint8(script));
-        sor = eor;
-        script = next;
-    }
-    std::fill(scripts.begin() + sor, scripts.begin() + eor, quint8(script));
-    // A run ends where the script changes (a full stop goes on with the run before it), at a
-    // tab and after it, and after RunLength units.
-    qsizetype start = 0;
-    const auto tab = [&](qsizetype i) { return text[i] == u'\t'; };
-    for (qsizetype i = 1; i < length; ++i) {
-        if (!tab(i) && !tab(start) && (scripts[size_t(i)] == scripts[size_t(start)] || text[i] == u'.')
-            && i - start < RunLength)
-            continue;
-        runs.starts.push_back(int(i));
-        start = i;
+        if (i > 0)
+            ends(i, newScript);
+        if (pair)
+            ends(++i, false);
     }
     runs.whole = false;
     return runs;
@@ -337,6 +356,11 @@ int TParagraph::LineFor(int position) const
 int TParagraph::FirstBelow(qreal y) const
 {
     return int(std::upper_bound(bottoms_.begin(), bottoms_.end(), y) - bottoms_.begin());
+}
+
+int TParagraph::FirstFrom(qreal y) const
+{
+    return int(std::lower_bound(tops_.begin(), tops_.begin() + Known(), y) - tops_.begin());
 }
 
 int TParagraph::CursorPosition(int position, bool next, QTextLayout::CursorMode mode) const

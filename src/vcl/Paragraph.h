@@ -108,6 +108,9 @@ public:
     int LineFor(int position) const;
     // The first screen line found whose bottom is below y, or Known() if none.
     int FirstBelow(qreal y) const;
+    // The first screen line found whose top is at y or below, or Known() if none.
+    int FirstFrom(qreal y) const;
+    qreal Top(int number) const { return tops_[size_t(number)]; }
     int LineStart(int number) const { return starts_[size_t(number)]; }
     int LineEnd(int number) const { return starts_[size_t(number) + 1]; }
 
