@@ -409,7 +409,10 @@ double ViewerToolWithProgram(const QString &which, const QString &needle)
         Form1->Memo1->verticalScrollBar()->setValue(Form1->Memo1->verticalScrollBar()->maximum() / 2);
     else if (which == QLatin1String("extents")) {
         // What the toolkit's bridge asks for a range of a screen reader's: each character's
-        // place, here 2000 of them at the start of the text or at its end (BENCH_AT=end).
+        // place, here 2000 of them at the start of the text or at its end (BENCH_AT=end),
+        // once the viewer has been idle long enough to find a long line's screen lines.
+        while (Form1->Memo1->Counting())
+            Settle(10);
         QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
         const int size = text->characterCount();
         const int from = qEnvironmentVariable("BENCH_AT") == QLatin1String("end") ? size - 2001 : 0;

@@ -957,6 +957,14 @@ void MemoTest::aLongLineIsLaidOutAsItIsShownAndCountedWhileIdle()
     const qint64 allowed = text.size() * 2 + (4 << 20); // the text, its line starts and a screen
     const qint64 opened = Heap() - before;
     QVERIFY2(opened < allowed, qPrintable(QStringLiteral("%1 bytes held after the open").arg(opened)));
+    // The bar moved at once to its end, past the screen lines found so far: the screen shows
+    // text from as far on.
+    QScrollBar *bar = boxes.memo.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    boxes.memo.viewport()->grab();
+    QVERIFY(boxes.memo.Shown().length > 0);
+    QVERIFY(boxes.memo.Shown().start > text.size() / 2);
+    bar->setValue(0);
     boxes.box.setPlainText(text);
     COMPARE_PIXELS(boxes.Grab());
     QTRY_COMPARE(boxes.memo.verticalScrollBar()->maximum(), boxes.box.verticalScrollBar()->maximum());

@@ -534,6 +534,10 @@ void TMemo::SetTop(qsizetype line, int sub)
 {
     line = std::clamp<qsizetype>(line, 0, text_.LineCount() - 1);
     sub = std::max(sub, 0);
+    // A screen line of a long line past those found is laid out first, which counts the line
+    // anew; one past a line that has fewer than guessed is its last.
+    if (sub > 0 && !LineOf(line, sub).isValid())
+        sub = std::max(0, LayOut(line)->Known() - 1);
     QScrollBar *bar = verticalScrollBar();
     const qint64 top = screenLines_->Before(line) + sub;
     if (top > bar->maximum()) {

@@ -82,6 +82,9 @@ public:
     TRange Shown() const;
     // The first line of text shown.
     qsizetype TopLine() const { return topLine_; }
+    // Whether the screen lines of a long line are still being found, a few pieces each time
+    // the event loop is idle: until then the scroll bar's range is partly a guess.
+    bool Counting() const { return walk_.isActive(); }
     // Scrolls the least that brings a position's screen line wholly on screen.
     void ShowPosition(qsizetype position);
 
