@@ -89,6 +89,7 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines_data()
     QTest::addColumn<int>("pixels");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("anywhere");
+    QTest::addColumn<bool>("highlighted"); // drawn with a highlight too
     const QString prose = Repeated(QStringLiteral("Уровень 1: идите налево, возьмите ключ и откройте дверь. "));
     // Pairs a font kerns, across the places where a piece or a run of the whole line ends.
     const QString kerned = Repeated(QStringLiteral("AVATAR To Ty WAVE \"Yo\" LT. Г.А. Уд. ТАК "));
@@ -97,17 +98,23 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines_data()
     const QString marks = Repeated(QStringLiteral("ударе\u0301ние и\u0306 е\u0308ж "));
     const QString longWords = Repeated(
         QStringLiteral("оченьдлинноесловобезпробелов") + QStringLiteral("x ").repeated(3));
-    QTest::newRow("prose") << prose << "DejaVu Sans" << 13 << 600 << false;
-    QTest::newRow("prose, narrow") << prose << "DejaVu Sans" << 13 << 90 << false;
-    QTest::newRow("prose, wide and small") << prose << "DejaVu Sans" << 7 << 1800 << false;
-    QTest::newRow("prose, a serif font") << prose << "Liberation Serif" << 17 << 500 << false;
-    QTest::newRow("kerning pairs") << kerned << "DejaVu Sans" << 15 << 410 << false;
-    QTest::newRow("kerning pairs, a serif font") << kerned << "Liberation Serif" << 21 << 333 << false;
-    QTest::newRow("scripts mixed") << mixed << "DejaVu Sans" << 13 << 500 << false;
-    QTest::newRow("tabs") << tabs << "Liberation Mono" << 11 << 400 << false;
-    QTest::newRow("marks") << marks << "DejaVu Sans" << 13 << 450 << false;
-    QTest::newRow("words wider than the line") << longWords << "DejaVu Sans" << 13 << 120 << false;
-    QTest::newRow("wrapping anywhere") << prose << "Liberation Mono" << 11 << 300 << true;
+    QTest::newRow("prose") << prose << "DejaVu Sans" << 13 << 600 << false << true;
+    QTest::newRow("prose, narrow") << prose << "DejaVu Sans" << 13 << 90 << false << true;
+    QTest::newRow("prose, wide and small") << prose << "DejaVu Sans" << 7 << 1800 << false << true;
+    QTest::newRow("prose, a serif font") << prose << "Liberation Serif" << 17 << 500 << false << true;
+    QTest::newRow("kerning pairs") << kerned << "DejaVu Sans" << 15 << 410 << false << true;
+    QTest::newRow("kerning pairs, a serif font") << kerned << "Liberation Serif" << 21 << 333 << false << true;
+    QTest::newRow("scripts mixed") << mixed << "DejaVu Sans" << 13 << 500 << false << true;
+    QTest::newRow("tabs") << tabs << "Liberation Mono" << 11 << 400 << false << true;
+    QTest::newRow("marks") << marks << "DejaVu Sans" << 13 << 450 << false << true;
+    QTest::newRow("words wider than the line") << longWords << "DejaVu Sans" << 13 << 120 << false << true;
+    QTest::newRow("wrapping anywhere") << prose << "Liberation Mono" << 11 << 300 << true << true;
+    // Laid out with a zero-width space after every 64 marks in a row, whole or in pieces. Such
+    // marks reach screen lines away: where one reaches under a highlight on the screen line of
+    // another piece, the toolkit leaves it out and a piece draws it.
+    QTest::newRow("letters with a hundred marks each")
+        << Repeated(QStringLiteral("з") + QString(100, QChar(0x0301)) + QStringLiteral("ов ")) << "DejaVu Sans" << 13
+        << 300 << false << false;
 }
 
 // Every screen line of a piece starts, ends and is placed where the whole line's does, and a
@@ -119,6 +126,7 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
     QFETCH(int, pixels);
     QFETCH(int, width);
     QFETCH(bool, anywhere);
+    QFETCH(bool, highlighted);
     QFont font(family);
     font.setPixelSize(pixels);
     const TParagraph::Look look = LookOf(font, width,
@@ -128,7 +136,8 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
     TParagraph paragraph(text, look, &runs);
     QVERIFY(!paragraph.Whole());
     QVERIFY(!paragraph.Complete());
-    const auto whole = Whole(text, look);
+    // A letter with many marks is laid out whole as the viewer shows it.
+    const auto whole = Whole(runs.cut ? runs.shown : text, look);
     QVERIFY(paragraph.Known() < whole->lineCount());
     paragraph.Reach(INT_MAX);
     QVERIFY(paragraph.Complete());
@@ -149,26 +158,50 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
         QCOMPARE(actual.naturalTextRect(), expected.naturalTextRect());
     }
     QCOMPARE(paragraph.Bottom(), whole->boundingRect().bottom());
+    // Drawn as the viewer draws: all at once where nothing is highlighted, else a screen line
+    // at a time, each within its own box.
     const int count = whole->lineCount();
-    for (const int first : {0, count / 2 - 3, count - 12}) {
-        const QTextLine top = whole->lineAt(std::max(first, 0));
-        const int from = top.textStart() + 20;
-        const auto pieces = [&](QPainter &painter, const QList<QTextLayout::FormatRange> &ranges, QRectF clip) {
-            paragraph.Draw(&painter, QPointF(), 0, count - 1, ranges, clip);
-            paragraph.DrawCursor(&painter, QPointF(), from + 7, 1);
-        };
-        const auto all = [&](QPainter &painter, const QList<QTextLayout::FormatRange> &ranges, QRectF clip) {
-            whole->draw(&painter, QPointF(), ranges, clip);
-            whole->drawCursor(&painter, QPointF(), from + 7, 1);
-        };
-        const QImage actual = Drawn(pieces, top.y(), width + 8, 300, from);
-        const QImage expected = Drawn(all, top.y(), width + 8, 300, from);
-        if (actual != expected && qEnvironmentVariableIsSet("KESTRUNE_TEST_PICTURES")) {
-            actual.save(qEnvironmentVariable("KESTRUNE_TEST_PICTURES") + QStringLiteral("/pieces.png"));
-            expected.save(qEnvironmentVariable("KESTRUNE_TEST_PICTURES") + QStringLiteral("/whole.png"));
+    for (const bool selected : {false, highlighted})
+        for (const int first : {0, count / 2 - 3, count - 12}) {
+            const QTextLine top = whole->lineAt(std::max(first, 0));
+            const int from = top.textStart() + 20;
+            const auto drawn = [&](const auto &draw) {
+                return Drawn(
+                    [&](QPainter &painter, const QList<QTextLayout::FormatRange> &ranges, QRectF clip) {
+                        if (!selected) {
+                            draw(painter, 0, QList<QTextLayout::FormatRange>(), clip);
+                            return;
+                        }
+                        for (int i = std::max(first, 0); i < std::min(count, first + 40); ++i) {
+                            const QTextLine line = whole->lineAt(i);
+                            const QRectF box = QRectF(clip.left(), line.y(), clip.width(), line.height()) & clip;
+                            painter.save();
+                            painter.setClipRect(box, Qt::IntersectClip);
+                            draw(painter, i, ranges, box);
+                            painter.restore();
+                        }
+                    },
+                    top.y(), width + 8, 300, from);
+            };
+            const QImage actual = drawn(
+                [&](QPainter &painter, int i, const QList<QTextLayout::FormatRange> &ranges, QRectF clip) {
+                    paragraph.Draw(&painter, QPointF(), selected ? i : 0, selected ? i : count - 1, ranges, clip);
+                    paragraph.DrawCursor(&painter, QPointF(), from + 7, 1);
+                });
+            const QImage expected = drawn(
+                [&](QPainter &painter, int, const QList<QTextLayout::FormatRange> &ranges, QRectF clip) {
+                    whole->draw(&painter, QPointF(), ranges, clip);
+                    whole->drawCursor(&painter, QPointF(), from + 7, 1);
+                });
+            if (actual != expected && qEnvironmentVariableIsSet("KESTRUNE_TEST_PICTURES")) {
+                actual.save(qEnvironmentVariable("KESTRUNE_TEST_PICTURES") + QStringLiteral("/pieces.png"));
+                expected.save(qEnvironmentVariable("KESTRUNE_TEST_PICTURES") + QStringLiteral("/whole.png"));
+            }
+            QVERIFY2(actual == expected,
+                qPrintable(QStringLiteral("drawn differently from screen line %1%2")
+                               .arg(first)
+                               .arg(selected ? QStringLiteral(", selected") : QString())));
         }
-        QVERIFY2(actual == expected, qPrintable(QStringLiteral("drawn differently from screen line %1").arg(first)));
-    }
 }
 
 void ParagraphTest::runsStartWhereTheToolkitsDo_data()
@@ -181,6 +214,8 @@ void ParagraphTest::runsStartWhereTheToolkitsDo_data()
     QTest::newRow("full stops between scripts") << Repeated(QStringLiteral("a.б.c.д "));
     QTest::newRow("surrogate pairs") << Repeated(QStringLiteral("𝔸𝔹 ключ 😀 "));
     QTest::newRow("a mark of another script") << Repeated(QStringLiteral("a\u0483б\u0301 "));
+    QTest::newRow("letters with a hundred marks each")
+        << Repeated(QStringLiteral("з") + QString(100, QChar(0x0301)) + QStringLiteral("ов "));
 }
 
 // The runs a long line is shaped in, against those the toolkit's own text engine makes.
@@ -189,7 +224,8 @@ void ParagraphTest::runsStartWhereTheToolkitsDo()
     QFETCH(QString, text);
     const TParagraph::Runs runs = TParagraph::FindRuns(text);
     QVERIFY(!runs.whole);
-    QTextLayout layout(text);
+    // A letter with many marks is shaped as the viewer shows it.
+    QTextLayout layout(runs.cut ? runs.shown : text);
     layout.beginLayout();
     layout.endLayout();
     QTextEngine *engine = layout.engine();
@@ -203,7 +239,7 @@ void ParagraphTest::runsStartWhereTheToolkitsDo()
 void ParagraphTest::aLineOrderedRightToLeftIsLaidOutWhole()
 {
     for (const QString &text : {Repeated(QStringLiteral("a ש ")), Repeated(QStringLiteral("слово ")) + QChar(0x202E),
-             Repeated(QStringLiteral("٣ ")), QStringLiteral("a") + QString(200, QChar(0x0301)) + Repeated("b ")}) {
+             Repeated(QStringLiteral("٣ "))}) {
         const TParagraph::Runs runs = TParagraph::FindRuns(text);
         QVERIFY(runs.whole);
         TParagraph paragraph(text, LookOf(QFont(), 300, QTextOption::WrapAtWordBoundaryOrAnywhere), &runs);

@@ -125,8 +125,13 @@ TParagraph::Runs TParagraph::FindRuns(QStringView text)
             mark = QChar::isMark(point);
         }
         marks = mark ? marks + 1 : 0;
-        if (marks > LongestCluster)
-            return {};
+        if (marks > LongestCluster) {
+            // Laid out as a zero-width space (LetterInPieces), which has no script of its own.
+            next = QChar::Script_Common;
+            mark = false;
+            marks = 0;
+            runs.cut = true;
+        }
         bool newScript = false;
         if (next != script && next > QChar::Script_Common) {
             if (script <= QChar::Script_Common) {
@@ -141,6 +146,10 @@ TParagraph::Runs TParagraph::FindRuns(QStringView text)
         if (pair)
             ends(++i, false);
     }
+    if (runs.cut) {
+        runs.shown = text.toString();
+        LetterInPieces(runs.shown);
+    }
     runs.whole = false;
     return runs;
 }
@@ -148,6 +157,8 @@ TParagraph::Runs TParagraph::FindRuns(QStringView text)
 TParagraph::TParagraph(QStringView text, const Look &look, const Runs *runs)
     : text_(text), look_(look), runs_(runs && !runs->whole && text.size() >= LongLine ? runs : nullptr)
 {
+    if (runs_ && runs_->cut)
+        text_ = runs_->shown;
     if (runs_)
         LayOutNext();
     else
@@ -390,8 +401,10 @@ void TParagraph::Draw(QPainter *painter, QPointF offset, int first, int last,
         LayoutOf(0)->draw(painter, offset, ranges, clip);
         return;
     }
-    first = std::max(first, 0);
-    last = std::min(last, Known() - 1);
+    // With the screen lines either side, which the toolkit draws where they touch the clip:
+    // a glyph may reach out of its screen line.
+    first = std::max(first - 1, 0);
+    last = std::min(last + 1, Known() - 1);
     for (size_t piece = PieceOf(first); piece < pieces_.size() && pieces_[piece].first <= last; ++piece) {
         const int start = starts_[size_t(pieces_[piece].first)];
         const int end = piece + 1 < pieces_.size() ? starts_[size_t(pieces_[piece + 1].first)] : starts_.back();

@@ -12,8 +12,7 @@
 // which end a run and change nothing else), so that every letter is shaped in the same run as
 // in the whole line. The last two screen lines of a piece are not taken from it, as they may
 // end differently where the piece cuts the text; the next piece starts at the first of them.
-// A line the toolkit orders right to left in places, or with a letter carrying many marks, is
-// laid out whole.
+// A line the toolkit orders right to left in places is laid out whole.
 #include <QFont>
 #include <QTextLayout>
 
@@ -73,6 +72,8 @@ public:
     struct Runs {
         bool whole = true;
         std::vector<int> starts; // of every run but the first
+        bool cut = false;        // a letter with many marks: laid out as shown
+        QString shown;
     };
     static Runs FindRuns(QStringView text);
     // A line at least this long is laid out in pieces, where it can be.
