@@ -131,13 +131,13 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
     font.setPixelSize(pixels);
     const TParagraph::Look look = LookOf(font, width,
         anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const TParagraph::Runs runs = TParagraph::FindRuns(text);
-    QVERIFY(!runs.whole);
+    // The runs found as the line is laid out.
+    TParagraph::Runs runs;
     TParagraph paragraph(text, look, &runs);
     QVERIFY(!paragraph.Whole());
     QVERIFY(!paragraph.Complete());
     // A letter with many marks is laid out whole as the viewer shows it.
-    const auto whole = Whole(runs.cut ? runs.shown : text, look);
+    const auto whole = Whole(runs.shown.isNull() ? text : runs.shown, look);
     QVERIFY(paragraph.Known() < whole->lineCount());
     paragraph.Reach(INT_MAX);
     QVERIFY(paragraph.Complete());
@@ -225,7 +225,7 @@ void ParagraphTest::runsStartWhereTheToolkitsDo()
     const TParagraph::Runs runs = TParagraph::FindRuns(text);
     QVERIFY(!runs.whole);
     // A letter with many marks is shaped as the viewer shows it.
-    QTextLayout layout(runs.cut ? runs.shown : text);
+    QTextLayout layout(runs.shown.isNull() ? text : runs.shown);
     layout.beginLayout();
     layout.endLayout();
     QTextEngine *engine = layout.engine();
@@ -238,13 +238,23 @@ void ParagraphTest::runsStartWhereTheToolkitsDo()
 
 void ParagraphTest::aLineOrderedRightToLeftIsLaidOutWhole()
 {
-    for (const QString &text : {Repeated(QStringLiteral("a ש ")), Repeated(QStringLiteral("слово ")) + QChar(0x202E),
-             Repeated(QStringLiteral("٣ "))}) {
-        const TParagraph::Runs runs = TParagraph::FindRuns(text);
-        QVERIFY(runs.whole);
-        TParagraph paragraph(text, LookOf(QFont(), 300, QTextOption::WrapAtWordBoundaryOrAnywhere), &runs);
+    // From the start, or found only when the pieces reach it: the line is then laid out whole,
+    // with the same screen lines before it.
+    const QString prose = Repeated(QStringLiteral("слово "));
+    for (const QString &text : {Repeated(QStringLiteral("a ש ")), prose + QChar(0x202E), Repeated(QStringLiteral("٣ ")),
+             prose + QStringLiteral("שלום")}) {
+        QVERIFY(TParagraph::FindRuns(text).whole);
+        const TParagraph::Look look = LookOf(QFont(), 300, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        TParagraph::Runs runs;
+        TParagraph paragraph(text, look, &runs);
+        const vcl::TScreenLine first = paragraph.Line(0);
+        const int start = first.textStart(), length = first.textLength();
+        paragraph.Reach(INT_MAX);
         QVERIFY(paragraph.Whole());
         QVERIFY(paragraph.Complete());
+        QCOMPARE(paragraph.Known(), Whole(text, look)->lineCount());
+        QCOMPARE(paragraph.Line(0).textStart(), start);
+        QCOMPARE(paragraph.Line(0).textLength(), length);
     }
 }
 
@@ -253,7 +263,7 @@ void ParagraphTest::aLineOrderedRightToLeftIsLaidOutWhole()
 void ParagraphTest::layoutsGoAndComeBackTheSame()
 {
     const QString text = Repeated(QStringLiteral("идите налево, возьмите ключ. "));
-    const TParagraph::Runs runs = TParagraph::FindRuns(text);
+    TParagraph::Runs runs;
     TParagraph paragraph(text, LookOf(QFont(), 300, QTextOption::WrapAtWordBoundaryOrAnywhere), &runs);
     paragraph.ReachPosition(int(text.size()) - 1);
     QVERIFY(paragraph.Complete());
@@ -276,7 +286,7 @@ void ParagraphTest::layoutsGoAndComeBackTheSame()
 void ParagraphTest::cursorMovesAsInTheWholeLine()
 {
     const QString text = Repeated(QStringLiteral("идите, налево  возьмите е\u0308ж ключ... "));
-    const TParagraph::Runs runs = TParagraph::FindRuns(text);
+    TParagraph::Runs runs;
     const TParagraph::Look look = LookOf(QFont(), 300, QTextOption::WrapAtWordBoundaryOrAnywhere);
     TParagraph paragraph(text, look, &runs);
     const auto whole = Whole(text, look);

@@ -301,13 +301,7 @@ TParagraph *TMemo::LayOut(qsizetype line) const
     }
     const QStringView view = text_.Line(line);
     // A long line's runs do not change with the width: found once for the text.
-    const TParagraph::Runs *runs = nullptr;
-    if (view.size() >= TParagraph::LongLine) {
-        auto known = runs_.find(line);
-        if (known == runs_.end())
-            known = runs_.emplace(line, TParagraph::FindRuns(view)).first;
-        runs = &known->second;
-    }
+    TParagraph::Runs *runs = view.size() >= TParagraph::LongLine ? &runs_[line] : nullptr;
     TParagraph::Look look;
     look.font = font();
     look.device = const_cast<QWidget *>(static_cast<const QWidget *>(viewport()));
@@ -581,6 +575,8 @@ qreal TMemo::LineTop(qsizetype target) const
     // away is placed where the walk stopped, not laid out with every line between. A long
     // line not found to its end is laid out three screens down: a line after it is out of reach.
     qsizetype current = topLine_;
+    if (current == target)
+        return 0;
     qreal offset = 0;
     const int screen = viewport()->height();
     qreal height = HeightBelow(current, VerticalOffset() + 3 * screen);

@@ -68,77 +68,81 @@ bool Bidirectional(char32_t point)
 
 // Below U+0590 no letter is written right to left: the script and whether it is a mark come
 // from a table, for the Latin, Greek and Cyrillic letters of most walkthroughs.
-constexpr char32_t LowLetters = 0x0590;
+constexpr char32_t LowLetterCount = 0x0590;
 struct TLetter {
     quint8 script = 0;
     bool mark = false;
 };
 
-const TLetter &LowLetter(char32_t point)
+const TLetter *LowLetters()
 {
     static const std::vector<TLetter> letters = [] {
-        std::vector<TLetter> table(LowLetters);
-        for (char32_t c = 0; c < LowLetters; ++c)
+        std::vector<TLetter> table(LowLetterCount);
+        for (char32_t c = 0; c < LowLetterCount; ++c)
             table[c] = {quint8(QChar::script(c)), QChar::isMark(c)};
         return table;
     }();
-    return letters[point];
+    return letters.data();
 }
 
 } // namespace
 
-TParagraph::Runs TParagraph::FindRuns(QStringView text)
+void TParagraph::Scan(QStringView text, Runs &runs, qsizetype to)
 {
     // The script of each unit as the toolkit finds it: a letter of no script of its own (a
     // space, a digit) takes the script before it, those at the start the first script after
     // them, and a mark the script of its letter. A run ends where the script changes, at a
     // tab and after it, and after RunLength units (even inside a surrogate pair).
-    Runs runs;
     const qsizetype length = text.size();
+    to = std::min(to, length);
     const char16_t *units = text.utf16();
-    int script = QChar::Script_Common;
-    int marks = 0;
-    qsizetype start = 0; // of the current run
     const auto ends = [&](qsizetype i, bool newScript) {
-        if (newScript || units[i] == u'\t' || units[start] == u'\t' || i - start >= RunLength) {
+        if (newScript || units[i] == u'\t' || units[runs.start] == u'\t' || i - runs.start >= RunLength) {
             runs.starts.push_back(int(i));
-            start = i;
+            runs.start = i;
         }
     };
-    for (qsizetype i = 0; i < length; ++i) {
+    const TLetter *low = LowLetters();
+    qsizetype i = runs.scanned;
+    for (; i < to && !runs.whole; ++i) {
         char32_t point = units[i];
         bool pair = false;
         int next = 0;
         bool mark = false;
-        if (point < LowLetters) {
-            next = LowLetter(point).script;
-            mark = LowLetter(point).mark;
+        if (point < LowLetterCount) {
+            next = low[point].script;
+            mark = low[point].mark;
         } else {
             if (QChar::isHighSurrogate(point) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
                 point = QChar::surrogateToUcs4(char16_t(point), units[i + 1]);
                 pair = true;
             }
             // Objects and separators end runs as a document's layout decides.
-            if (Bidirectional(point) || point == 0xFFFC || point == 0x2028 || point == 0x2029)
-                return {};
+            if (Bidirectional(point) || point == 0xFFFC || point == 0x2028 || point == 0x2029) {
+                runs.whole = true;
+                break;
+            }
             next = QChar::script(point);
             mark = QChar::isMark(point);
         }
-        marks = mark ? marks + 1 : 0;
-        if (marks > LongestCluster) {
+        runs.marks = mark ? runs.marks + 1 : 0;
+        if (runs.marks > LongestCluster) {
             // Laid out as a zero-width space (LetterInPieces), which has no script of its own.
             next = QChar::Script_Common;
             mark = false;
-            marks = 0;
-            runs.cut = true;
+            runs.marks = 0;
+            if (runs.shown.isNull()) {
+                runs.shown = text.toString();
+                LetterInPieces(runs.shown);
+            }
         }
         bool newScript = false;
-        if (next != script && next > QChar::Script_Common) {
-            if (script <= QChar::Script_Common) {
-                script = next;
+        if (next != runs.script && next > QChar::Script_Common) {
+            if (runs.script <= QChar::Script_Common) {
+                runs.script = next;
             } else if (!mark) {
                 newScript = true;
-                script = next;
+                runs.script = next;
             }
         }
         if (i > 0)
@@ -146,19 +150,19 @@ TParagraph::Runs TParagraph::FindRuns(QStringView text)
         if (pair)
             ends(++i, false);
     }
-    if (runs.cut) {
-        runs.shown = text.toString();
-        LetterInPieces(runs.shown);
-    }
-    runs.whole = false;
+    runs.scanned = i;
+}
+
+TParagraph::Runs TParagraph::FindRuns(QStringView text)
+{
+    Runs runs;
+    Scan(text, runs, text.size());
     return runs;
 }
 
-TParagraph::TParagraph(QStringView text, const Look &look, const Runs *runs)
-    : text_(text), look_(look), runs_(runs && !runs->whole && text.size() >= LongLine ? runs : nullptr)
+TParagraph::TParagraph(QStringView text, const Look &look, Runs *runs)
+    : source_(text), text_(text), look_(look), runs_(runs && !runs->whole && text.size() >= LongLine ? runs : nullptr)
 {
-    if (runs_ && runs_->cut)
-        text_ = runs_->shown;
     if (runs_)
         LayOutNext();
     else
@@ -166,6 +170,14 @@ TParagraph::TParagraph(QStringView text, const Look &look, const Runs *runs)
 }
 
 TParagraph::~TParagraph() = default;
+
+void TParagraph::Retire()
+{
+    // The layouts handed out stay until the next Keep.
+    for (Piece &piece : pieces_)
+        if (piece.layout)
+            retired_.push_back(std::move(piece.layout));
+}
 
 void TParagraph::LayOutWhole()
 {
@@ -249,17 +261,23 @@ bool TParagraph::LayOutNext()
     const int first = Known();
     const int start = starts_.back();
     const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
+    // The runs as far as the piece reaches, found as the line is laid out.
+    Scan(source_, *runs_, end);
+    if (!runs_->shown.isNull())
+        text_ = runs_->shown;
+    if (runs_->whole) {
+        Retire();
+        LayOutWhole();
+        return false;
+    }
     std::unique_ptr<QTextLayout> layout(Make(first, start, end, INT_MAX));
     const bool last = end == text_.size();
     // The last two screen lines of a piece that ends before the line does may end elsewhere
     // in the whole line: the next piece starts at the first of them.
     const int count = layout->lineCount() - (last ? 0 : 2);
     if (count <= 0) {
-        // Screen lines too long for a piece: the line is laid out whole. The layouts handed
-        // out stay until the next Keep.
-        for (Piece &piece : pieces_)
-            if (piece.layout)
-                retired_.push_back(std::move(piece.layout));
+        // Screen lines too long for a piece: the line is laid out whole.
+        Retire();
         LayOutWhole();
         return false;
     }

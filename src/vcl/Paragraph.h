@@ -68,20 +68,24 @@ public:
         qreal width = 0;
     };
     // What a long line holds whatever its width: where the toolkit starts its runs, or that it
-    // is laid out whole. Found in one pass over the line.
+    // is laid out whole. Found as far as the line is laid out, going on where it stopped.
     struct Runs {
-        bool whole = true;
+        bool whole = false;      // the toolkit orders some of it right to left
         std::vector<int> starts; // of every run but the first
-        bool cut = false;        // a letter with many marks: laid out as shown
-        QString shown;
+        QString shown;           // with letters of many marks, the line as laid out (LetterInPieces)
+        qsizetype scanned = 0;
+        int script = QChar::Script_Common;
+        int marks = 0;
+        qsizetype start = 0; // of the last run
     };
-    static Runs FindRuns(QStringView text);
+    static void Scan(QStringView text, Runs &runs, qsizetype to);
+    static Runs FindRuns(QStringView text); // the whole line's
     // A line at least this long is laid out in pieces, where it can be.
     static constexpr int LongLine = 16384;
 
     // Lays out a short line whole; a long one (with its runs) only as far as its first piece.
     // The text is read where it is held, and must outlive the paragraph.
-    TParagraph(QStringView text, const Look &look, const Runs *runs);
+    TParagraph(QStringView text, const Look &look, Runs *runs);
     ~TParagraph();
 
     bool Whole() const { return !runs_; }
@@ -136,6 +140,7 @@ private:
                        // them within the toolkit's fixed-point range in the longest line
         mutable std::unique_ptr<QTextLayout> layout;
     };
+    void Retire();
     void LayOutWhole();
     QTextLayout *Make(int first, int start, int end, int lines) const;
     void CreateLines(QTextLayout &layout, qreal y, int lines) const;
@@ -145,10 +150,11 @@ private:
     size_t PieceOf(int line) const;
     QTextLayout *LayoutOf(size_t piece) const;
 
-    QStringView text_;
+    QStringView source_; // the line in the text
+    QStringView text_;   // as laid out
     Look look_;
-    const Runs *runs_ = nullptr; // none: laid out whole
-    QString shown_;              // a whole line's text as laid out, where it differs from the text
+    Runs *runs_ = nullptr; // none: laid out whole
+    QString shown_;        // a whole line's text as laid out, where it differs from the text
     bool complete_ = false;
     std::vector<Piece> pieces_;
     std::vector<std::unique_ptr<QTextLayout>> retired_; // handed out, kept until the next Keep
