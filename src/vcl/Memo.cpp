@@ -637,16 +637,20 @@ void TMemo::EnsureVisible(qsizetype position)
     // As the toolkit's box brings its caret on screen: nothing moves while its rectangle, in
     // whole pixels, is on screen; else a line below the screen comes to the bottom, a line
     // above it to the top.
-    const QRect caret = CaretRect(position);
-    if (caret.top() >= 0 && caret.bottom() <= viewport()->rect().bottom())
-        return;
+    // A line past the screen's lines is below it: the lines between are not laid out to know.
+    const bool below = text_.LineAt(position) > LastShownLine();
+    if (!below) {
+        const QRect caret = CaretRect(position);
+        if (caret.top() >= 0 && caret.bottom() <= viewport()->rect().bottom())
+            return;
+    }
     qsizetype line = 0;
     const TScreenLine screenLine = ScreenLine(position, &line);
     if (!screenLine.isValid())
         return;
     const QRectF visible(0, VerticalOffset(), viewport()->width(), viewport()->height());
-    const QRectF lineRect = screenLine.naturalTextRect().translated(0, LineTop(line));
-    if (lineRect.bottom() >= visible.bottom()) {
+    const QRectF lineRect = screenLine.naturalTextRect().translated(0, below ? 0 : LineTop(line));
+    if (below || lineRect.bottom() >= visible.bottom()) {
         const qreal height = visible.height();
         qreal h = screenLine.naturalTextRect().bottom();
         qsizetype block = line, previousVisible = line;
@@ -671,6 +675,21 @@ void TMemo::EnsureVisible(qsizetype position)
     } else if (lineRect.top() < visible.top()) {
         SetTop(line, screenLine.lineNumber());
     }
+}
+
+qsizetype TMemo::LastShownLine() const
+{
+    // From the laid out lines only: the screen's are, once it has been painted.
+    qsizetype line = topLine_;
+    for (qreal y = -VerticalOffset(); line + 1 < text_.LineCount(); ++line) {
+        const auto found = laid_.find(line);
+        if (found == laid_.end())
+            return text_.LineCount();
+        y += found->second.paragraph->Bottom();
+        if (y >= viewport()->height())
+            break;
+    }
+    return line;
 }
 
 void TMemo::ShowPosition(qsizetype position)

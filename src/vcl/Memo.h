@@ -177,6 +177,7 @@ private:
     void SetTop(qsizetype line, int sub);
     void SetTopFromBar(int value);
     void EnsureVisible(qsizetype position);
+    qsizetype LastShownLine() const; // the last line of text on screen, or past all if not known
     void PageUpDown(bool down, bool select, bool moveCaret);
 
     // ---- the caret ----
