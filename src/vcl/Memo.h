@@ -1,8 +1,9 @@
 #pragma once
 // The viewer: a read-only box that shows a TText, every line wrapped at the box's width and
 // aligned as set (centred in the program), with a keyboard caret while it has the focus. It
-// lays out only the lines it shows, and a few recent ones: what it holds beyond the text does
-// not grow with the text's length. It looks, moves and selects as the toolkit's read-only
+// lays out only the lines it shows, and a few recent ones; a long line only as far down as it
+// is shown, a piece at a time (TParagraph), and counts the rest of its screen lines while the
+// event loop is idle. What it holds beyond the text does not grow with the text's length. It looks, moves and selects as the toolkit's read-only
 // plain-text box does, and tells a screen reader what that box tells.
 //
 // Its interface speaks positions in the text (UTF-16 code units): the caret and the selection,
