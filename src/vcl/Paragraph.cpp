@@ -191,7 +191,7 @@ void TParagraph::LayOutWhole()
     tops_.assign(1, 0);
     bottoms_.clear();
     pieces_.clear();
-    pieces_.push_back(Piece{0, 0, std::unique_ptr<QTextLayout>(Make(0, 0, int(text_.size()), INT_MAX))});
+    pieces_.push_back(Piece{0, 0, std::unique_ptr<QTextLayout>(Make(0, 0, int(text_.size()), INT_MAX)), true});
     const QTextLayout *layout = pieces_.back().layout.get();
     Take(*layout, 0, layout->lineCount());
     bottom_ = layout->boundingRect().bottom();
@@ -283,12 +283,9 @@ bool TParagraph::LayOutNext()
     }
     const qreal top = tops_.back();
     Take(*layout, top, count);
-    if (!last) {
-        // Laid out again without the screen lines not taken, from the same shaped text.
-        layout->clearLayout();
-        CreateLines(*layout, 0, count);
-    }
-    pieces_.push_back(Piece{first, top, std::move(layout)});
+    // Its screen lines not taken are still in the layout: it is laid out again without them
+    // when it is first drawn or asked about (LayoutOf), which a piece walked past never is.
+    pieces_.push_back(Piece{first, top, std::move(layout), last});
     complete_ = last;
     return true;
 }
@@ -354,11 +351,12 @@ size_t TParagraph::PieceOf(int line) const
 QTextLayout *TParagraph::LayoutOf(size_t piece) const
 {
     const Piece &held = pieces_[piece];
-    if (!held.layout) {
+    if (!held.layout || !held.trimmed) {
         const int start = starts_[size_t(held.first)];
         const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
         const int taken = (piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known()) - held.first;
         held.layout.reset(Make(held.first, start, end, taken));
+        held.trimmed = true;
     }
     return held.layout.get();
 }

@@ -139,6 +139,7 @@ private:
         qreal top = 0; // where its layout is placed down: a piece's lines from 0, which keeps
                        // them within the toolkit's fixed-point range in the longest line
         mutable std::unique_ptr<QTextLayout> layout;
+        mutable bool trimmed = true; // the layout holds only the screen lines taken from it
     };
     void Retire();
     void LayOutWhole();
