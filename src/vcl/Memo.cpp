@@ -280,7 +280,7 @@ QString TMemo::SelectedText() const
 
 // ---- layout ----
 
-TParagraph *TMemo::LayOut(qsizetype line) const
+TParagraph *TMemo::LayOut(qsizetype line)
 {
     const auto found = laid_.find(line);
     if (found != laid_.end()) {
@@ -304,7 +304,7 @@ TParagraph *TMemo::LayOut(qsizetype line) const
     TParagraph::Runs *runs = view.size() >= TParagraph::LongLine ? &runs_[line] : nullptr;
     TParagraph::Look look;
     look.font = font();
-    look.device = const_cast<QWidget *>(static_cast<const QWidget *>(viewport()));
+    look.device = viewport();
     look.option = QTextOption(alignment_);
     look.option.setWrapMode(anywhere_ ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     look.left = Margin;
@@ -314,11 +314,11 @@ TParagraph *TMemo::LayOut(qsizetype line) const
     laid_.emplace(line, Laid{std::move(paragraph), ++uses_});
     Counted(line, result);
     if (!result->Complete() && !walk_.isActive())
-        walk_.start(0, const_cast<TMemo *>(this));
+        walk_.start(0, this);
     return result;
 }
 
-void TMemo::Counted(qsizetype line, const TParagraph *paragraph) const
+void TMemo::Counted(qsizetype line, const TParagraph *paragraph)
 {
     widest_ = std::max(widest_, paragraph->Widest() + 2 * Margin);
     const qint64 before = screenLines_->Total();
@@ -326,10 +326,10 @@ void TMemo::Counted(qsizetype line, const TParagraph *paragraph) const
     // The scroll bar follows the count, which lays out the last screen: told once, not again
     // from within.
     if (screenLines_->Total() != before && !adjusting_)
-        const_cast<TMemo *>(this)->AdjustScrollBar();
+        AdjustScrollBar();
 }
 
-TScreenLine TMemo::LineOf(qsizetype line, int number) const
+TScreenLine TMemo::LineOf(qsizetype line, int number)
 {
     TParagraph *paragraph = LayOut(line);
     if (paragraph->Reach(number + 1))
@@ -337,7 +337,7 @@ TScreenLine TMemo::LineOf(qsizetype line, int number) const
     return paragraph->Line(number);
 }
 
-bool TMemo::IsLast(qsizetype line, int number) const
+bool TMemo::IsLast(qsizetype line, int number)
 {
     TParagraph *paragraph = LayOut(line);
     if (paragraph->Reach(number + 2))
@@ -345,7 +345,7 @@ bool TMemo::IsLast(qsizetype line, int number) const
     return number >= paragraph->Known() - 1;
 }
 
-int TMemo::LineCount(qsizetype line) const
+int TMemo::LineCount(qsizetype line)
 {
     TParagraph *paragraph = LayOut(line);
     if (paragraph->Reach(INT_MAX))
@@ -353,7 +353,7 @@ int TMemo::LineCount(qsizetype line) const
     return paragraph->Known();
 }
 
-int TMemo::FirstBelow(qsizetype line, qreal y) const
+int TMemo::FirstBelow(qsizetype line, qreal y)
 {
     TParagraph *paragraph = LayOut(line);
     if (paragraph->ReachBelow(y))
@@ -361,7 +361,7 @@ int TMemo::FirstBelow(qsizetype line, qreal y) const
     return paragraph->FirstBelow(y);
 }
 
-qreal TMemo::LineHeight(qsizetype line) const
+qreal TMemo::LineHeight(qsizetype line)
 {
     TParagraph *paragraph = LayOut(line);
     if (paragraph->Reach(INT_MAX))
@@ -372,7 +372,7 @@ qreal TMemo::LineHeight(qsizetype line) const
     return height;
 }
 
-qreal TMemo::HeightBelow(qsizetype line, qreal y) const
+qreal TMemo::HeightBelow(qsizetype line, qreal y)
 {
     TParagraph *paragraph = LayOut(line);
     if (paragraph->ReachBelow(y))
@@ -380,7 +380,7 @@ qreal TMemo::HeightBelow(qsizetype line, qreal y) const
     return paragraph->Complete() ? LineHeight(line) : paragraph->Bottom();
 }
 
-TScreenLine TMemo::ScreenLine(qsizetype position, qsizetype *line) const
+TScreenLine TMemo::ScreenLine(qsizetype position, qsizetype *line)
 {
     position = std::clamp<qsizetype>(position, 0, text_.Size());
     const qsizetype at = text_.LineAt(position);
@@ -406,7 +406,7 @@ void TMemo::Relayout()
     viewport()->update();
 }
 
-void TMemo::KeepScreenOnly() const
+void TMemo::KeepScreenOnly()
 {
     // The lines on screen, and the most recently used of the rest; a long line laid out whole
     // only while it is on screen, and of a line laid out in pieces the pieces on screen.
@@ -454,7 +454,7 @@ void TMemo::KeepScreenOnly() const
 
 // ---- scrolling ----
 
-qreal TMemo::VerticalOffset(qsizetype line, int sub) const
+qreal TMemo::VerticalOffset(qsizetype line, int sub)
 {
     qreal offset = 0;
     if (sub > 0 && line < text_.LineCount()) {
@@ -569,7 +569,7 @@ void TMemo::scrollContentsBy(int, int)
         SetTopFromBar(verticalScrollBar()->value());
 }
 
-qreal TMemo::LineTop(qsizetype target) const
+qreal TMemo::LineTop(qsizetype target)
 {
     // Found from the first line shown as the toolkit finds it: a line more than two screens
     // away is placed where the walk stopped, not laid out with every line between. A long
@@ -598,7 +598,7 @@ qreal TMemo::LineTop(qsizetype target) const
     return offset;
 }
 
-QRectF TMemo::LineRect(qsizetype position) const
+QRectF TMemo::LineRect(qsizetype position)
 {
     qsizetype line = 0;
     const TScreenLine screenLine = ScreenLine(position, &line);
@@ -608,7 +608,7 @@ QRectF TMemo::LineRect(qsizetype position) const
     return QRectF(0, top + screenLine.y(), viewport()->width(), screenLine.height());
 }
 
-TRange TMemo::Shown() const
+TRange TMemo::Shown()
 {
     TRange shown{0, 0};
     const qreal height = viewport()->height();
@@ -677,7 +677,7 @@ void TMemo::EnsureVisible(qsizetype position)
     }
 }
 
-qsizetype TMemo::LastShownLine() const
+qsizetype TMemo::LastShownLine()
 {
     // From the laid out lines only: the screen's are, once it has been painted.
     qsizetype line = topLine_;
@@ -784,7 +784,7 @@ void TMemo::PageUpDown(bool down, bool select, bool moveCaret)
 
 // ---- the caret ----
 
-qsizetype TMemo::PreviousPosition(qsizetype position, bool words) const
+qsizetype TMemo::PreviousPosition(qsizetype position, bool words)
 {
     if (position <= 0)
         return 0;
@@ -797,7 +797,7 @@ qsizetype TMemo::PreviousPosition(qsizetype position, bool words) const
             words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
 }
 
-qsizetype TMemo::NextPosition(qsizetype position, bool words) const
+qsizetype TMemo::NextPosition(qsizetype position, bool words)
 {
     if (position >= text_.Size())
         return text_.Size();
@@ -810,14 +810,14 @@ qsizetype TMemo::NextPosition(qsizetype position, bool words) const
             words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
 }
 
-qsizetype TMemo::ScreenLineStart(qsizetype position) const
+qsizetype TMemo::ScreenLineStart(qsizetype position)
 {
     qsizetype line = 0;
     const TScreenLine screenLine = ScreenLine(position, &line);
     return text_.LineStart(line) + (screenLine.isValid() ? screenLine.textStart() : 0);
 }
 
-qsizetype TMemo::ScreenLineEnd(qsizetype position) const
+qsizetype TMemo::ScreenLineEnd(qsizetype position)
 {
     qsizetype line = 0;
     const TScreenLine screenLine = ScreenLine(position, &line);
@@ -832,7 +832,7 @@ qsizetype TMemo::ScreenLineEnd(qsizetype position) const
     return end;
 }
 
-qsizetype TMemo::StartOfWord(qsizetype position) const
+qsizetype TMemo::StartOfWord(qsizetype position)
 {
     const qsizetype line = text_.LineAt(position);
     const qsizetype start = text_.LineStart(line), length = text_.LineEnd(line) - start;
@@ -848,7 +848,7 @@ qsizetype TMemo::StartOfWord(qsizetype position) const
     return PreviousPosition(position, true);
 }
 
-qsizetype TMemo::EndOfWord(qsizetype position) const
+qsizetype TMemo::EndOfWord(qsizetype position)
 {
     const qsizetype line = text_.LineAt(position);
     const qsizetype start = text_.LineStart(line), length = text_.LineEnd(line) - start;
@@ -961,7 +961,7 @@ void TMemo::CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyw
     viewport()->update();
 }
 
-void TMemo::FindToRepaint(qsizetype position, qsizetype anchor) const
+void TMemo::FindToRepaint(qsizetype position, qsizetype anchor)
 {
     // The toolkit's box finds where to repaint a selection and its caret from the screen's
     // first line, laying out the lines on the way (a screen's worth at most): so does this
@@ -1053,7 +1053,7 @@ void TMemo::OfferSelectionLater()
         offer_.start(OfferDelay, this);
 }
 
-QRect TMemo::CaretRect(qsizetype position) const
+QRect TMemo::CaretRect(qsizetype position)
 {
     qsizetype line = 0;
     const TScreenLine screenLine = ScreenLine(position, &line);
@@ -1067,7 +1067,7 @@ QRect TMemo::CaretRect(qsizetype position) const
     return rect;
 }
 
-qsizetype TMemo::PositionAt(QPointF point) const
+qsizetype TMemo::PositionAt(QPointF point)
 {
     // As the toolkit hits its text: the line of text under the point, from the first shown,
     // then the screen line in it, then the place between two letters nearest the point.
@@ -1143,7 +1143,7 @@ void TMemo::paintEvent(QPaintEvent *event)
     KeepScreenOnly();
 }
 
-void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const
+void TMemo::PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed)
 {
     FirstBelow(line, exposed.bottom() - offset.y() + 1);
     const TParagraph *paragraph = LayOut(line);

@@ -3,8 +3,8 @@
 // aligned as set (centred in the program), with a keyboard caret while it has the focus. It
 // lays out only the lines it shows, and a few recent ones; a long line only as far down as it
 // is shown, a piece at a time (TParagraph), and counts the rest of its screen lines while the
-// event loop is idle. What it holds beyond the text does not grow with the text's length. It looks, moves and selects as the toolkit's read-only
-// plain-text box does, and tells a screen reader what that box tells.
+// event loop is idle. What it holds beyond the text does not grow with the text's length. It looks, moves and selects
+// as the toolkit's read-only plain-text box does, and tells a screen reader what that box tells.
 //
 // Its interface speaks positions in the text (UTF-16 code units): the caret and the selection,
 // the range on screen, highlights as ranges.
@@ -72,15 +72,17 @@ public:
     void Copy() const;
 
     // The caret's rectangle for a position, in the text area, and the position under a point
-    // of it (the nearest one).
-    QRect CaretRect(qsizetype position) const;
-    QRect CaretRect() const { return CaretRect(position_); }
-    qsizetype PositionAt(QPointF point) const;
+    // of it (the nearest one). These and Shown lay out the lines they need, which counts their
+    // screen lines and can change the scroll bar's range: none of them is const. What is
+    // const here only reads.
+    QRect CaretRect(qsizetype position);
+    QRect CaretRect() { return CaretRect(position_); }
+    qsizetype PositionAt(QPointF point);
     // The screen line holding a position, in the text area.
-    QRectF LineRect(qsizetype position) const;
+    QRectF LineRect(qsizetype position);
 
     // From the start of the first screen line shown, wholly or in part, to the end of the last.
-    TRange Shown() const;
+    TRange Shown();
     // The first line of text shown.
     qsizetype TopLine() const { return topLine_; }
     // Whether the screen lines of a long line are still being found, a few pieces each time
@@ -152,44 +154,45 @@ private:
 
     // ---- layout ----
     // A line of text laid out at the box's width, kept a while: a long one as far as it was
-    // asked for. The others lay out as far as they need, and count its screen lines.
-    TParagraph *LayOut(qsizetype line) const;
-    void Counted(qsizetype line, const TParagraph *paragraph) const;
-    TScreenLine LineOf(qsizetype line, int number) const; // invalid past the line's last
-    bool IsLast(qsizetype line, int number) const;        // the line's last screen line
-    int LineCount(qsizetype line) const;                  // its screen lines, all laid out
-    int FirstBelow(qsizetype line, qreal y) const;        // whose bottom is below y in the line
-    qreal LineHeight(qsizetype line) const;               // of a line of text, its margin included
+    // asked for. The others lay out as far as they need, and count its screen lines (Counted),
+    // which adjusts the scroll bar where the count changed.
+    TParagraph *LayOut(qsizetype line);
+    void Counted(qsizetype line, const TParagraph *paragraph);
+    TScreenLine LineOf(qsizetype line, int number); // invalid past the line's last
+    bool IsLast(qsizetype line, int number);        // the line's last screen line
+    int LineCount(qsizetype line);                  // its screen lines, all laid out
+    int FirstBelow(qsizetype line, qreal y);        // whose bottom is below y in the line
+    qreal LineHeight(qsizetype line);               // of a line of text, its margin included
     // The height of a line of text that ends above y; else a height below y, of the part of a
     // long line laid out so far.
-    qreal HeightBelow(qsizetype line, qreal y) const;
-    TScreenLine ScreenLine(qsizetype position, qsizetype *line = nullptr) const;
+    qreal HeightBelow(qsizetype line, qreal y);
+    TScreenLine ScreenLine(qsizetype position, qsizetype *line = nullptr);
     void Relayout(); // after a change of width, font or options
     void ForgetLayouts();
-    void KeepScreenOnly() const;
+    void KeepScreenOnly();
 
     // ---- scrolling, as the toolkit's plain-text box counts it ----
     void Show(TText text, bool anywhere);
-    qreal VerticalOffset(qsizetype line, int sub) const;
-    qreal VerticalOffset() const { return VerticalOffset(topLine_, topSub_) + topFraction_; }
-    qreal LineTop(qsizetype line) const; // from the first line shown's top
-    QPointF ContentOffset() const { return {0, -VerticalOffset()}; }
+    qreal VerticalOffset(qsizetype line, int sub);
+    qreal VerticalOffset() { return VerticalOffset(topLine_, topSub_) + topFraction_; }
+    qreal LineTop(qsizetype line); // from the first line shown's top
+    QPointF ContentOffset() { return {0, -VerticalOffset()}; }
     void AdjustScrollBar();
     void SetTop(qsizetype line, int sub);
     void SetTopFromBar(int value);
     void EnsureVisible(qsizetype position);
-    qsizetype LastShownLine() const; // the last line of text on screen, or past all if not known
+    qsizetype LastShownLine(); // the last line of text on screen, or past all if not known
     void PageUpDown(bool down, bool select, bool moveCaret);
 
     // ---- the caret ----
     enum class Move { Left, Right, WordLeft, WordRight, Up, Down, StartOfLine, EndOfLine, Start, End };
     bool MoveCaret(Move move, bool select);
-    qsizetype PreviousPosition(qsizetype position, bool words) const;
-    qsizetype NextPosition(qsizetype position, bool words) const;
-    qsizetype ScreenLineStart(qsizetype position) const;
-    qsizetype ScreenLineEnd(qsizetype position) const; // before a space it wraps at
-    qsizetype StartOfWord(qsizetype position) const;   // -1: it stays
-    qsizetype EndOfWord(qsizetype position) const;
+    qsizetype PreviousPosition(qsizetype position, bool words);
+    qsizetype NextPosition(qsizetype position, bool words);
+    qsizetype ScreenLineStart(qsizetype position);
+    qsizetype ScreenLineEnd(qsizetype position); // before a space it wraps at
+    qsizetype StartOfWord(qsizetype position);   // -1: it stays
+    qsizetype EndOfWord(qsizetype position);
     void SetCaretX();
     void SetCursor(qsizetype anchor, qsizetype position, bool keepX = false);
     // The selection goes to the X primary selection once the keys or the mouse stop, never
@@ -200,7 +203,7 @@ private:
     // Tells a screen reader of the caret and the selection, and repaints; a selection made by a
     // key or a drag is told even where it did not change, as the toolkit tells it.
     void CaretMoved(qsizetype oldPosition, qsizetype oldAnchor, bool toldAnyway = false, bool caretTold = true);
-    void FindToRepaint(qsizetype position, qsizetype anchor) const;
+    void FindToRepaint(qsizetype position, qsizetype anchor);
     void ExtendSelection(qsizetype position, qreal x);
     void ExtendWordwise(qsizetype position, qreal x);
     void ExtendLinewise(qsizetype position);
@@ -208,7 +211,7 @@ private:
 
     void Walk(); // a few pieces further in a long line laid out in part
     void ZoomTo(int step);
-    void PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed) const;
+    void PaintLine(QPainter &painter, qsizetype line, QPointF offset, const QRect &exposed);
 
     TText text_;
     bool anywhere_ = false; // wraps anywhere, for a text with a word too long
@@ -221,16 +224,16 @@ private:
         std::unique_ptr<TParagraph> paragraph;
         quint64 used = 0;
     };
-    mutable std::unordered_map<qsizetype, Laid> laid_;
+    std::unordered_map<qsizetype, Laid> laid_;
     // The runs of the long lines met, which a change of width keeps.
-    mutable std::unordered_map<qsizetype, TParagraph::Runs> runs_;
+    std::unordered_map<qsizetype, TParagraph::Runs> runs_;
     // Walks the long lines laid out in part to their ends while the user is idle, so that the
     // scroll bar counts their screen lines as the toolkit's box does.
-    mutable QBasicTimer walk_;
-    mutable quint64 uses_ = 0;
-    std::unique_ptr<TScreenLines> screenLines_; // mutable content, counted as lines are laid out
-    mutable qreal widest_ = 0;                  // of the lines laid out, margins included
-    mutable bool adjusting_ = false;
+    QBasicTimer walk_;
+    quint64 uses_ = 0;
+    std::unique_ptr<TScreenLines> screenLines_; // content, counted as lines are laid out
+    qreal widest_ = 0;                          // of the lines laid out, margins included
+    bool adjusting_ = false;
 
     // The scroll state. The screen starts at screen line topSub_ of line topLine_, less
     // topFraction_ pixels: a scroll moves the toolkit's box by whole pixels and keeps the rest

@@ -130,7 +130,7 @@ public:
     QString attributes(int offset, int *start, int *end) const override
     {
         // One run of the box's font over each line of text.
-        const TMemo *memo = Memo();
+        TMemo *memo = Memo();
         const qsizetype size = memo->Text().Size();
         if (offset == -2)
             offset = int(memo->Position());
@@ -161,7 +161,7 @@ private:
     // Where a character is drawn on the screen, as tall as the font's letters.
     QRect CharacterRect(qsizetype offset) const
     {
-        const TMemo *memo = Memo();
+        TMemo *memo = Memo();
         if (offset < 0 || offset >= memo->Text().Size())
             return {};
         const QRect caret = memo->CaretRect(offset);
@@ -182,7 +182,7 @@ private:
     // range takes the text area's width down (or up) to its last character.
     QRect RangeRect(qsizetype first, qsizetype last) const
     {
-        const TMemo *memo = Memo();
+        TMemo *memo = Memo();
         const TText &text = memo->Text();
         first = std::max<qsizetype>(first, 0);
         last = std::min(last, text.Size() - 1);
@@ -230,7 +230,7 @@ private:
     // goes to its end.
     std::pair<qsizetype, qsizetype> Boundaries(qsizetype at, QAccessible::TextBoundaryType type) const
     {
-        const TMemo *memo = Memo();
+        TMemo *memo = Memo();
         const TText &text = memo->Text();
         const qsizetype line = text.LineAt(at);
         switch (type) {
