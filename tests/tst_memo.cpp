@@ -84,7 +84,14 @@ struct Boxes {
         box.move(500, 0);
         memo.show();
         box.show();
-        return QTest::qWaitForWindowExposed(&memo) && QTest::qWaitForWindowExposed(&box);
+        return QTest::qWaitForWindowExposed(&memo) && QTest::qWaitForWindowExposed(&box) && AtRest();
+    }
+
+    // The viewer has found every screen line of its long lines, as the toolkit's box has at
+    // once: what the oracle rows compare is the two at rest, on any machine's speed.
+    bool AtRest()
+    {
+        return QTest::qWaitFor([this] { return !memo.Counting(); }, 60000);
     }
 
     void Zoom(int steps)
@@ -94,6 +101,7 @@ struct Boxes {
         for (; steps < 0; ++steps)
             memo.ZoomOut();
         box.setFont(memo.font());
+        QVERIFY(AtRest());
     }
 
     // Both boxes as they are drawn now, the focus given to each first if asked.
@@ -967,7 +975,8 @@ void MemoTest::aLongLineIsLaidOutAsItIsShownAndCountedWhileIdle()
     bar->setValue(0);
     boxes.box.setPlainText(text);
     COMPARE_PIXELS(boxes.Grab());
-    QTRY_COMPARE(boxes.memo.verticalScrollBar()->maximum(), boxes.box.verticalScrollBar()->maximum());
+    QVERIFY(boxes.AtRest());
+    QCOMPARE(boxes.memo.verticalScrollBar()->maximum(), boxes.box.verticalScrollBar()->maximum());
     for (const QString keys : {"Ctrl+End", "PgUp PgUp Up", "Ctrl+Home PgDown"}) {
         Press(&boxes.memo, keys);
         Press(&boxes.box, keys);
