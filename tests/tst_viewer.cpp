@@ -605,7 +605,9 @@ int ViewerTest::RunChild(const QByteArray &which)
         ::chmod("files/RPG/locked.txt", 0);
     }
     qint64 lines = 0; // of a large walkthrough, each of them the same
-    const QString kind = which.startsWith("zoom ") ? QString::fromLatin1(which.split(' ').value(2)) : QString();
+    const QString kind = which.startsWith("zoom ") ? QString::fromLatin1(which.split(' ').value(2))
+        : which.contains(" long")                  ? QStringLiteral("long")
+                                                   : QString();
     const QString line = which.endsWith(" empty lines") ? QString()
         : kind == u"short"                              ? QStringLiteral("ab")
         : kind == u"long" ? (ProseLine + QLatin1Char(' ')).repeated((1 << 20) / (ProseLine.size() + 1)) // a megabyte
@@ -711,7 +713,8 @@ int ViewerTest::RunChild(const QByteArray &which)
             return 3;
         LimitAddressSpace(64);
     } else if (lines > 0) {
-        // "memory <megabytes>[ empty lines][ left <megabytes>]": 64 MB left unless given.
+        // "memory <megabytes>[ empty lines| long][ left <megabytes>]": 64 MB left unless given;
+        // long: lines of a megabyte.
         const QList<QByteArray> words = which.split(' ');
         const qsizetype left = words.indexOf("left");
         LimitAddressSpace(left > 0 ? words.value(left + 1).toInt() : 64);
@@ -720,6 +723,15 @@ int ViewerTest::RunChild(const QByteArray &which)
     ClickLine(1);
     if (QAccessible::isActive())
         std::printf("bridge on\n");
+    if (kind == u"long" && lines > 0) {
+        // To the end of the last long line, and back up a page, under the same limit.
+        QTest::keyClick(Form1->Memo1, Qt::Key_End, Qt::ControlModifier);
+        Form1->Memo1->viewport()->repaint();
+        QTest::keyClick(Form1->Memo1, Qt::Key_PageUp);
+        Form1->Memo1->viewport()->repaint();
+        if (Form1->Memo1->Position() > 0 && Form1->Memo1->Shown().End() > Form1->Memo1->Text().Size() - (1 << 20))
+            std::printf("viewer at the end\n");
+    }
     for (const ShownBox &box : std::as_const(catcher.boxes))
         std::printf("box %s\n", box.text.toUtf8().constData());
     // Copying a large text out of the viewer could itself fail: its shape tells enough.
@@ -776,6 +788,11 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit_data()
         << 1 << false << QByteArray(" left 20 empty lines") << "refused";
     QTest::addRow("1 MB of empty lines, 40 MB left: shown")
         << 1 << false << QByteArray(" left 40 empty lines") << "shown";
+    // A line of a megabyte is laid out a piece at a time, as far as it is shown: 8 of them
+    // open, and Ctrl+End reaches the end of the last, with 40 MB left. Laid out whole, as the
+    // toolkit lays out a paragraph, one such line took 38 MB.
+    QTest::addRow("8 lines of a megabyte, 40 MB left: shown, and the end reached")
+        << 8 << false << QByteArray(" long left 40") << "shown at the end";
 }
 
 // The text is made ready before the viewer is touched: under any limit a walkthrough is shown
@@ -805,11 +822,15 @@ void ViewerTest::textIsShownWholeOrRefusedUnderAMemoryLimit()
     if (screenReader)
         QCOMPARE(report.value(0), QStringLiteral("bridge on"));
     const QString shown = report.mid(screenReader ? 1 : 0).join(QLatin1Char('\n'));
-    const bool whole = shown == QLatin1String("viewer whole");
+    const bool atEnd = shown == QLatin1String("viewer at the end\nviewer whole");
+    const bool whole = shown == QLatin1String("viewer whole") || atEnd;
     const bool refused = shown == QLatin1String("box Cannot open file files/RPG//locked.txt.\nviewer kept");
     QVERIFY2(whole || refused, qPrintable(output));
     if (!outcome.isEmpty())
-        QVERIFY2(outcome == QLatin1String("shown") ? whole : refused, qPrintable(output));
+        QVERIFY2(outcome == QLatin1String("shown at the end") ? atEnd
+                : outcome == QLatin1String("shown")           ? whole
+                                                              : refused,
+            qPrintable(output));
 #endif
 }
 

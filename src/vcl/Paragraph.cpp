@@ -93,18 +93,26 @@ void TParagraph::Scan(QStringView text, Runs &runs, qsizetype to)
     // space, a digit) takes the script before it, those at the start the first script after
     // them, and a mark the script of its letter. A run ends where the script changes, at a
     // tab and after it, and after RunLength units (even inside a surrogate pair).
+    // What is found goes into the runs at the end, so that a failure to allocate keeps them
+    // as they were.
     const qsizetype length = text.size();
     to = std::min(to, length);
     const char16_t *units = text.utf16();
+    std::vector<int> found;
+    int script = runs.script;
+    int marks = runs.marks;
+    qsizetype start = runs.start;
+    bool whole = runs.whole;
+    QString shown;
     const auto ends = [&](qsizetype i, bool newScript) {
-        if (newScript || units[i] == u'\t' || units[runs.start] == u'\t' || i - runs.start >= RunLength) {
-            runs.starts.push_back(int(i));
-            runs.start = i;
+        if (newScript || units[i] == u'\t' || units[start] == u'\t' || i - start >= RunLength) {
+            found.push_back(int(i));
+            start = i;
         }
     };
     const TLetter *low = LowLetters();
     qsizetype i = runs.scanned;
-    for (; i < to && !runs.whole; ++i) {
+    for (; i < to && !whole; ++i) {
         char32_t point = units[i];
         bool pair = false;
         int next = 0;
@@ -119,30 +127,30 @@ void TParagraph::Scan(QStringView text, Runs &runs, qsizetype to)
             }
             // Objects and separators end runs as a document's layout decides.
             if (Bidirectional(point) || point == 0xFFFC || point == 0x2028 || point == 0x2029) {
-                runs.whole = true;
+                whole = true;
                 break;
             }
             next = QChar::script(point);
             mark = QChar::isMark(point);
         }
-        runs.marks = mark ? runs.marks + 1 : 0;
-        if (runs.marks > LongestCluster) {
+        marks = mark ? marks + 1 : 0;
+        if (marks > LongestCluster) {
             // Laid out as a zero-width space (LetterInPieces), which has no script of its own.
             next = QChar::Script_Common;
             mark = false;
-            runs.marks = 0;
-            if (runs.shown.isNull()) {
-                runs.shown = text.toString();
-                LetterInPieces(runs.shown);
+            marks = 0;
+            if (runs.shown.isNull() && shown.isNull()) {
+                shown = text.toString();
+                LetterInPieces(shown);
             }
         }
         bool newScript = false;
-        if (next != runs.script && next > QChar::Script_Common) {
-            if (runs.script <= QChar::Script_Common) {
-                runs.script = next;
+        if (next != script && next > QChar::Script_Common) {
+            if (script <= QChar::Script_Common) {
+                script = next;
             } else if (!mark) {
                 newScript = true;
-                runs.script = next;
+                script = next;
             }
         }
         if (i > 0)
@@ -150,6 +158,13 @@ void TParagraph::Scan(QStringView text, Runs &runs, qsizetype to)
         if (pair)
             ends(++i, false);
     }
+    runs.starts.insert(runs.starts.end(), found.begin(), found.end());
+    if (!shown.isNull())
+        runs.shown = std::move(shown);
+    runs.script = script;
+    runs.marks = marks;
+    runs.start = start;
+    runs.whole = whole;
     runs.scanned = i;
 }
 
@@ -173,7 +188,7 @@ TParagraph::~TParagraph() = default;
 
 void TParagraph::Retire()
 {
-    // The layouts handed out stay until the next Keep.
+    // The layouts handed out stay until the next Keep. Called with room made for them.
     for (Piece &piece : pieces_)
         if (piece.layout)
             retired_.push_back(std::move(piece.layout));
@@ -184,28 +199,36 @@ void TParagraph::LayOutWhole()
     // The layout reads the line where the text holds it, unless a letter in it carries more
     // marks than any script writes: shaping such a cluster costs seconds a step, so it is laid
     // out in pieces (LetterInPieces).
-    shown_ = QString::fromRawData(text_.data(), text_.size());
-    LetterInPieces(shown_);
+    // Everything that can fail to allocate comes first, so that a line the memory left cannot
+    // lay out keeps what it had.
+    QString shown = QString::fromRawData(text_.data(), text_.size());
+    LetterInPieces(shown);
+    std::unique_ptr<QTextLayout> layout(Make(shown, 0, 0, INT_MAX, false));
+    const int count = layout->lineCount();
+    retired_.reserve(retired_.size() + pieces_.size());
+    pieces_.reserve(1);
+    Reserve(count + 1);
+    Retire();
+    shown_ = std::move(shown);
     runs_ = nullptr;
     starts_.assign(1, 0);
     tops_.assign(1, 0);
     bottoms_.clear();
+    bottom_ = 0;
     pieces_.clear();
-    pieces_.push_back(Piece{0, 0, std::unique_ptr<QTextLayout>(Make(0, 0, int(text_.size()), INT_MAX)), true});
-    const QTextLayout *layout = pieces_.back().layout.get();
-    Take(*layout, 0, layout->lineCount());
-    bottom_ = layout->boundingRect().bottom();
+    pieces_.push_back(Piece{0, 0, std::move(layout), true});
+    Take(*pieces_.back().layout, 0, count);
+    bottom_ = pieces_.back().layout->boundingRect().bottom();
     complete_ = true;
 }
 
-QTextLayout *TParagraph::Make(int first, int start, int end, int lines) const
+QTextLayout *TParagraph::Make(const QString &text, int start, qreal y, int lines, bool runs) const
 {
-    const bool whole = !runs_;
-    auto layout = std::make_unique<QTextLayout>(
-        whole ? shown_ : QString::fromRawData(text_.data() + start, end - start), look_.font, look_.device);
+    auto layout = std::make_unique<QTextLayout>(text, look_.font, look_.device);
     layout->setTextOption(look_.option);
     layout->setCacheEnabled(true);
-    if (runs_) {
+    if (runs) {
+        const int end = start + int(text.size());
         QList<QTextLayout::FormatRange> formats;
         int from = start;
         for (auto it = std::upper_bound(runs_->starts.begin(), runs_->starts.end(), start);
@@ -218,9 +241,15 @@ QTextLayout *TParagraph::Make(int first, int start, int end, int lines) const
             layout->setFormats(formats);
         }
     }
-    // A whole line's screen lines are placed as the toolkit places them; a piece's from 0.
-    CreateLines(*layout, whole ? tops_[size_t(first)] : 0, lines);
+    CreateLines(*layout, y, lines);
     return layout.release();
+}
+
+QTextLayout *TParagraph::MakePiece(int start, int lines) const
+{
+    // A piece's screen lines are placed from 0.
+    const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
+    return Make(QString::fromRawData(text_.data() + start, end - start), start, 0, lines, true);
 }
 
 void TParagraph::CreateLines(QTextLayout &layout, qreal y, int lines) const
@@ -240,8 +269,17 @@ void TParagraph::CreateLines(QTextLayout &layout, qreal y, int lines) const
     layout.endLayout();
 }
 
+void TParagraph::Reserve(int lines)
+{
+    // Room grows, nothing changes: a failure leaves the table whole.
+    starts_.reserve(starts_.size() + size_t(lines));
+    tops_.reserve(tops_.size() + size_t(lines));
+    bottoms_.reserve(bottoms_.size() + size_t(lines));
+}
+
 void TParagraph::Take(const QTextLayout &layout, qreal top, int count)
 {
+    // Within the room made by Reserve.
     const int offset = starts_.back();
     for (int i = 0; i < count; ++i) {
         const QTextLine line = layout.lineAt(i);
@@ -266,22 +304,22 @@ bool TParagraph::LayOutNext()
     if (!runs_->shown.isNull())
         text_ = runs_->shown;
     if (runs_->whole) {
-        Retire();
         LayOutWhole();
         return false;
     }
-    std::unique_ptr<QTextLayout> layout(Make(first, start, end, INT_MAX));
+    std::unique_ptr<QTextLayout> layout(MakePiece(start, INT_MAX));
     const bool last = end == text_.size();
     // The last two screen lines of a piece that ends before the line does may end elsewhere
     // in the whole line: the next piece starts at the first of them.
     const int count = layout->lineCount() - (last ? 0 : 2);
     if (count <= 0) {
         // Screen lines too long for a piece: the line is laid out whole.
-        Retire();
         LayOutWhole();
         return false;
     }
     const qreal top = tops_.back();
+    pieces_.reserve(pieces_.size() + 1);
+    Reserve(count);
     Take(*layout, top, count);
     // Its screen lines not taken are still in the layout: it is laid out again without them
     // when it is first drawn or asked about (LayoutOf), which a piece walked past never is.
@@ -352,10 +390,8 @@ QTextLayout *TParagraph::LayoutOf(size_t piece) const
 {
     const Piece &held = pieces_[piece];
     if (!held.layout || !held.trimmed) {
-        const int start = starts_[size_t(held.first)];
-        const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
         const int taken = (piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known()) - held.first;
-        held.layout.reset(Make(held.first, start, end, taken));
+        held.layout.reset(MakePiece(starts_[size_t(held.first)], taken));
         held.trimmed = true;
     }
     return held.layout.get();

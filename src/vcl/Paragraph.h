@@ -143,7 +143,9 @@ private:
     };
     void Retire();
     void LayOutWhole();
-    QTextLayout *Make(int first, int start, int end, int lines) const;
+    QTextLayout *Make(const QString &text, int start, qreal y, int lines, bool runs) const;
+    QTextLayout *MakePiece(int start, int lines) const;
+    void Reserve(int lines);
     void CreateLines(QTextLayout &layout, qreal y, int lines) const;
     void Take(const QTextLayout &layout, qreal top, int count);
     bool LayOutNext(); // false where the line is laid out whole instead
