@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <private/qtextengine_p.h>
 
@@ -75,6 +76,7 @@ class ParagraphTest : public QObject {
 private slots:
     void piecesAreTheWholeLinesScreenLines_data();
     void piecesAreTheWholeLinesScreenLines();
+    void randomLinesAreTheWholeLinesScreenLines();
     void runsStartWhereTheToolkitsDo_data();
     void runsStartWhereTheToolkitsDo();
     void aLineOrderedRightToLeftIsLaidOutWhole();
@@ -93,7 +95,7 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines_data()
     const QString prose = Repeated(QStringLiteral("Уровень 1: идите налево, возьмите ключ и откройте дверь. "));
     // Pairs a font kerns, across the places where a piece or a run of the whole line ends.
     const QString kerned = Repeated(QStringLiteral("AVATAR To Ty WAVE \"Yo\" LT. Г.А. Уд. ТАК "));
-    const QString mixed = Repeated(QStringLiteral("Возьмите key (ключ) 12. 人 日本語 — Ελληνικά, done; "));
+    const QString mixed = Repeated(QStringLiteral("Возьмите key (ключ) 12. — Ελληνικά, done; "));
     const QString tabs = Repeated(QStringLiteral("\tтаб\tуляция и\tслова "));
     const QString marks = Repeated(QStringLiteral("ударе\u0301ние и\u0306 е\u0308ж "));
     const QString longWords = Repeated(
@@ -105,11 +107,6 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines_data()
     QTest::newRow("kerning pairs") << kerned << "DejaVu Sans" << 15 << 410 << false << true;
     QTest::newRow("kerning pairs, a serif font") << kerned << "Liberation Serif" << 21 << 333 << false << true;
     QTest::newRow("scripts mixed") << mixed << "DejaVu Sans" << 13 << 500 << false << true;
-    QTest::newRow("thai, broken by words") << Repeated(QStringLiteral("ภาษาไทยเป็นภาษาที่ไม่มีการเว้นวรรคระหว่างคำ "))
-                                           << "DejaVu Sans" << 13 << 500 << false << true;
-    QTest::newRow("emoji and joiners") << Repeated(
-        QStringLiteral("👩‍👩‍👧 🏳️‍🌈 👍🏽 текст "))
-                                       << "DejaVu Sans" << 13 << 400 << false << true;
     QTest::newRow("tabs") << tabs << "Liberation Mono" << 11 << 400 << false << true;
     QTest::newRow("marks") << marks << "DejaVu Sans" << 13 << 450 << false << true;
     QTest::newRow("words wider than the line") << longWords << "DejaVu Sans" << 13 << 120 << false << true;
@@ -120,6 +117,15 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines_data()
     QTest::newRow("letters with a hundred marks each")
         << Repeated(QStringLiteral("з") + QString(100, QChar(0x0301)) + QStringLiteral("ов ")) << "DejaVu Sans" << 13
         << 300 << false << false;
+    // Letters the font does not have come from another font, whose height the toolkit gives
+    // every screen line their run crosses: such a line is laid out whole.
+    QTest::newRow("Chinese letters, laid out whole")
+        << Repeated(QStringLiteral("Возьмите 人 ключ 日本語 — done; ")) << "DejaVu Sans" << 13 << 500 << false << true;
+    QTest::newRow("Thai, laid out whole") << Repeated(QStringLiteral("ภาษาไทยเป็นภาษาที่ไม่มีการเว้นวรรคระหว่างคำ "))
+                                          << "DejaVu Sans" << 13 << 500 << false << true;
+    QTest::newRow("emoji and joiners, laid out whole")
+        << Repeated(QStringLiteral("👩‍👩‍👧 🏳️‍🌈 👍🏽 текст ")) << "DejaVu Sans" << 13
+        << 400 << false << true;
 }
 
 // Every screen line of a piece starts, ends and is placed where the whole line's does, and a
@@ -139,11 +145,13 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
     // The runs found as the line is laid out.
     TParagraph::Runs runs;
     TParagraph paragraph(text, look, &runs);
-    QVERIFY(!paragraph.Whole());
-    QVERIFY(!paragraph.Complete());
+    const bool pieces = !QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String("laid out whole"));
+    QCOMPARE(!paragraph.Whole(), pieces);
+    QCOMPARE(!paragraph.Complete(), pieces);
     // A letter with many marks is laid out whole as the viewer shows it.
     const auto whole = Whole(runs.shown.isNull() ? text : runs.shown, look);
-    QVERIFY(paragraph.Known() < whole->lineCount());
+    if (pieces)
+        QVERIFY(paragraph.Known() < whole->lineCount());
     paragraph.Reach(INT_MAX);
     QVERIFY(paragraph.Complete());
     QCOMPARE(paragraph.Known(), whole->lineCount());
@@ -160,19 +168,7 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
                            .arg(expected.textLength())));
         QCOMPARE(actual.y(), expected.y());
         QCOMPARE(actual.height(), expected.height());
-        // Where a run of the whole line ends with a screen line after an emoji, that screen
-        // line's width came out a pixel apart in a piece (once in the emoji row), with every
-        // letter in the same place and the same pixels: the width is held to a pixel.
-        const QRectF rect = actual.naturalTextRect(), expectedRect = expected.naturalTextRect();
-        QCOMPARE(rect.topLeft(), expectedRect.topLeft());
-        QCOMPARE(rect.height(), expectedRect.height());
-        QVERIFY2(std::abs(rect.width() - expectedRect.width()) <= 1,
-            qPrintable(QStringLiteral("screen line %1 is %2 wide, the whole line's %3")
-                           .arg(i)
-                           .arg(rect.width())
-                           .arg(expectedRect.width())));
-        QCOMPARE(actual.cursorToX(actual.textStart() + actual.textLength()),
-            expected.cursorToX(expected.textStart() + expected.textLength()));
+        QCOMPARE(actual.naturalTextRect(), expected.naturalTextRect());
     }
     QCOMPARE(paragraph.Bottom(), whole->boundingRect().bottom());
     // Drawn as the viewer draws: all at once where nothing is highlighted, else a screen line
@@ -219,6 +215,43 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
                                .arg(first)
                                .arg(selected ? QStringLiteral(", selected") : QString())));
         }
+}
+
+// Lines of words drawn at random from many kinds (scripts, digits, punctuation, tabs, marks,
+// ligatures, letters of other fonts), in three fonts at random sizes, widths, alignments and
+// wraps: in pieces or whole, every screen line where the whole line has it.
+void ParagraphTest::randomLinesAreTheWholeLinesScreenLines()
+{
+    const QStringList words{"слово", "word", "AV", "To", "12", "3.14", "—", "-", "(", ")", "«", "»", "\t", "  ", " ",
+        "e\u0301", "人", "日本語", "한국어", "ελληνικά", "ภาษาไทย", "😀", "👍🏽", "a/b", "https://x.y/z?q=1", "…",
+        "ß", "ﬁ", "I", "W"};
+    const QStringList families{"DejaVu Sans", "Liberation Serif", "Liberation Mono"};
+    for (quint32 seed = 0; seed < 24; ++seed) {
+        QRandomGenerator random(seed);
+        QString text;
+        while (text.size() < 3 * TParagraph::LongLine) {
+            // Some lines of the font's own letters only, which are laid out in pieces.
+            text += words[int(random.bounded(seed % 2 ? 20 : words.size()))];
+            if (random.bounded(3) != 0)
+                text += QLatin1Char(' ');
+        }
+        QFont font(families[int(seed % 3)]);
+        font.setPixelSize(int(9 + random.bounded(12)));
+        const TParagraph::Look look = LookOf(font, qreal(150 + random.bounded(900)),
+            seed % 7 == 3 ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        TParagraph::Runs runs;
+        TParagraph paragraph(text, look, &runs);
+        paragraph.Reach(INT_MAX);
+        const auto whole = Whole(text, look);
+        QCOMPARE(paragraph.Known(), whole->lineCount());
+        for (int i = 0; i < whole->lineCount(); ++i) {
+            const vcl::TScreenLine actual = paragraph.Line(i);
+            const QTextLine expected = whole->lineAt(i);
+            QVERIFY2(actual.textStart() == expected.textStart() && actual.textLength() == expected.textLength()
+                    && actual.naturalTextRect() == expected.naturalTextRect(),
+                qPrintable(QStringLiteral("seed %1, screen line %2").arg(seed).arg(i)));
+        }
+    }
 }
 
 void ParagraphTest::runsStartWhereTheToolkitsDo_data()

@@ -1,5 +1,6 @@
 #include "vcl/Paragraph.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -294,16 +295,40 @@ void TParagraph::Take(const QTextLayout &layout, qreal top, int count)
     }
 }
 
+bool TParagraph::InFont(qsizetype to)
+{
+    // The toolkit gives a run the height of every font it draws any of its letters in, on all
+    // the screen lines the run crosses: a letter from another font (an emoji, a Chinese one)
+    // makes a piece's screen lines other than the whole line's. Below U+0590 the font is
+    // taken to have the letters, as every font for Latin and Cyrillic text has.
+    to = std::min(to, source_.size());
+    const QFontMetricsF metrics(look_.font, look_.device);
+    for (; fontChecked_ < to; ++fontChecked_) {
+        char32_t point = source_[fontChecked_].unicode();
+        if (point < LowLetterCount)
+            continue;
+        if (QChar::isHighSurrogate(point) && fontChecked_ + 1 < source_.size()
+            && source_[fontChecked_ + 1].isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(char16_t(point), source_[fontChecked_ + 1].unicode());
+            ++fontChecked_;
+        }
+        if (!QChar::isMark(point) && QChar::category(point) != QChar::Other_Format && !metrics.inFontUcs4(point))
+            return false;
+    }
+    return true;
+}
+
 bool TParagraph::LayOutNext()
 {
     const int first = Known();
     const int start = starts_.back();
     const int end = int(std::min<qsizetype>(qsizetype(start) + PieceLength, text_.size()));
-    // The runs as far as the piece reaches, found as the line is laid out.
+    // The runs as far as the piece reaches, found as the line is laid out, and the letters of
+    // every run it touches in the font.
     Scan(source_, *runs_, end);
     if (!runs_->shown.isNull())
         text_ = runs_->shown;
-    if (runs_->whole) {
+    if (runs_->whole || !InFont(qsizetype(end) + RunLength)) {
         LayOutWhole();
         return false;
     }

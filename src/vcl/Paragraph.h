@@ -12,7 +12,8 @@
 // which end a run and change nothing else), so that every letter is shaped in the same run as
 // in the whole line. The last two screen lines of a piece are not taken from it, as they may
 // end differently where the piece cuts the text; the next piece starts at the first of them.
-// A line the toolkit orders right to left in places is laid out whole.
+// A line the toolkit orders right to left in places, or with a letter the font does not have,
+// is laid out whole.
 #include <QFont>
 #include <QTextLayout>
 
@@ -148,7 +149,8 @@ private:
     void Reserve(int lines);
     void CreateLines(QTextLayout &layout, qreal y, int lines) const;
     void Take(const QTextLayout &layout, qreal top, int count);
-    bool LayOutNext(); // false where the line is laid out whole instead
+    bool LayOutNext();         // false where the line is laid out whole instead
+    bool InFont(qsizetype to); // whether the letters up to there are all in the font
     template <class More> bool Advance(More more);
     size_t PieceOf(int line) const;
     QTextLayout *LayoutOf(size_t piece) const;
@@ -166,6 +168,7 @@ private:
     std::vector<qreal> bottoms_;                        // of each, as the toolkit finds a layout's bottom
     qreal bottom_ = 0;
     qreal widest_ = 0;
+    qsizetype fontChecked_ = 0; // the letters before it are in the font
 };
 
 } // namespace vcl
