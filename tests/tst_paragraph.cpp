@@ -222,16 +222,20 @@ void ParagraphTest::piecesAreTheWholeLinesScreenLines()
 // wraps: in pieces or whole, every screen line where the whole line has it.
 void ParagraphTest::randomLinesAreTheWholeLinesScreenLines()
 {
+    // The first words have only letters every font here has; the others some that come from
+    // other fonts, which make a line be laid out whole.
     const QStringList words{"слово", "word", "AV", "To", "12", "3.14", "—", "-", "(", ")", "«", "»", "\t", "  ", " ",
-        "e\u0301", "人", "日本語", "한국어", "ελληνικά", "ภาษาไทย", "😀", "👍🏽", "a/b", "https://x.y/z?q=1", "…",
-        "ß", "ﬁ", "I", "W"};
+        "e\u0301", "ελληνικά", "a/b", "https://x.y/z?q=1", "…", "ß", "I", "W", "人", "日本語", "한국어", "ภาษาไทย", "😀",
+        "👍🏽", "ﬁ"};
+    const int own = 23;
     const QStringList families{"DejaVu Sans", "Liberation Serif", "Liberation Mono"};
+    int pieced = 0;
     for (quint32 seed = 0; seed < 24; ++seed) {
         QRandomGenerator random(seed);
         QString text;
         while (text.size() < 3 * TParagraph::LongLine) {
             // Some lines of the font's own letters only, which are laid out in pieces.
-            text += words[int(random.bounded(seed % 2 ? 20 : words.size()))];
+            text += words[int(random.bounded(seed % 2 ? own : int(words.size())))];
             if (random.bounded(3) != 0)
                 text += QLatin1Char(' ');
         }
@@ -242,6 +246,7 @@ void ParagraphTest::randomLinesAreTheWholeLinesScreenLines()
         TParagraph::Runs runs;
         TParagraph paragraph(text, look, &runs);
         paragraph.Reach(INT_MAX);
+        pieced += paragraph.Whole() ? 0 : 1;
         const auto whole = Whole(text, look);
         QCOMPARE(paragraph.Known(), whole->lineCount());
         for (int i = 0; i < whole->lineCount(); ++i) {
@@ -252,6 +257,8 @@ void ParagraphTest::randomLinesAreTheWholeLinesScreenLines()
                 qPrintable(QStringLiteral("seed %1, screen line %2").arg(seed).arg(i)));
         }
     }
+    // Each line of the font's own letters is laid out in pieces.
+    QVERIFY2(pieced >= 12, qPrintable(QStringLiteral("%1 of 24 in pieces").arg(pieced)));
 }
 
 void ParagraphTest::runsStartWhereTheToolkitsDo_data()
