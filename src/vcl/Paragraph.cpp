@@ -22,14 +22,20 @@ constexpr int PieceLength = RunLength;
 // line changes, never the text. No script stacks more than a few marks on a letter.
 constexpr int LongestCluster = 64;
 
-bool LetterInPieces(QString &line)
+// The code point at a unit of a text, and whether it takes that unit and the next.
+char32_t PointAt(QStringView text, qsizetype i, bool *pair)
 {
-    bool changed = false;
+    const QChar c = text[i];
+    *pair = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    return *pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+}
+
+void LetterInPieces(QString &line)
+{
     int marks = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate();
-        const char32_t point = pair ? QChar::surrogateToUcs4(c, line.at(i + 1)) : c.unicode();
+        bool pair = false;
+        const char32_t point = PointAt(line, i, &pair);
         if (!QChar::isMark(point)) {
             marks = 0;
         } else if (++marks > LongestCluster) {
@@ -37,11 +43,9 @@ bool LetterInPieces(QString &line)
             if (pair)
                 line[i + 1] = QChar(0x200B);
             marks = 0;
-            changed = true;
         }
         i += pair ? 1 : 0;
     }
-    return changed;
 }
 
 // Whether the toolkit orders a letter right to left, or embeds or isolates a run of text:
@@ -122,10 +126,7 @@ void TParagraph::Scan(QStringView text, Runs &runs, qsizetype to)
             next = low[point].script;
             mark = low[point].mark;
         } else {
-            if (QChar::isHighSurrogate(point) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
-                point = QChar::surrogateToUcs4(char16_t(point), units[i + 1]);
-                pair = true;
-            }
+            point = PointAt(text, i, &pair);
             // Objects and separators end runs as a document's layout decides.
             if (Bidirectional(point) || point == 0xFFFC || point == 0x2028 || point == 0x2029) {
                 whole = true;
@@ -304,14 +305,11 @@ bool TParagraph::InFont(qsizetype to)
     to = std::min(to, source_.size());
     const QFontMetricsF metrics(look_.font, look_.device);
     for (; fontChecked_ < to; ++fontChecked_) {
-        char32_t point = source_[fontChecked_].unicode();
-        if (point < LowLetterCount)
+        if (source_[fontChecked_].unicode() < LowLetterCount)
             continue;
-        if (QChar::isHighSurrogate(point) && fontChecked_ + 1 < source_.size()
-            && source_[fontChecked_ + 1].isLowSurrogate()) {
-            point = QChar::surrogateToUcs4(char16_t(point), source_[fontChecked_ + 1].unicode());
-            ++fontChecked_;
-        }
+        bool pair = false;
+        const char32_t point = PointAt(source_, fontChecked_, &pair);
+        fontChecked_ += pair ? 1 : 0;
         if (!QChar::isMark(point) && QChar::category(point) != QChar::Other_Format && !metrics.inFontUcs4(point))
             return false;
     }
@@ -404,6 +402,11 @@ void TParagraph::Step(int count)
     }
 }
 
+int TParagraph::PieceEnd(size_t piece) const
+{
+    return piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known();
+}
+
 size_t TParagraph::PieceOf(int line) const
 {
     const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), line,
@@ -415,8 +418,7 @@ QTextLayout *TParagraph::LayoutOf(size_t piece) const
 {
     const Piece &held = pieces_[piece];
     if (!held.layout || !held.trimmed) {
-        const int taken = (piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known()) - held.first;
-        held.layout.reset(MakePiece(starts_[size_t(held.first)], taken));
+        held.layout.reset(MakePiece(starts_[size_t(held.first)], PieceEnd(piece) - held.first));
         held.trimmed = true;
     }
     return held.layout.get();
@@ -484,7 +486,7 @@ void TParagraph::Draw(QPainter *painter, QPointF offset, int first, int last,
     last = std::min(last + 1, Known() - 1);
     for (size_t piece = PieceOf(first); piece < pieces_.size() && pieces_[piece].first <= last; ++piece) {
         const int start = starts_[size_t(pieces_[piece].first)];
-        const int end = piece + 1 < pieces_.size() ? starts_[size_t(pieces_[piece + 1].first)] : starts_.back();
+        const int end = starts_[size_t(PieceEnd(piece))];
         QList<QTextLayout::FormatRange> own;
         for (const QTextLayout::FormatRange &range : ranges)
             if (range.start < end + 1 && range.start + range.length > start) {
@@ -511,8 +513,7 @@ void TParagraph::Keep(int first, int last)
     if (!runs_)
         return;
     for (size_t piece = 0; piece < pieces_.size(); ++piece) {
-        const int end = piece + 1 < pieces_.size() ? pieces_[piece + 1].first : Known();
-        if (end <= first || pieces_[piece].first > last)
+        if (PieceEnd(piece) <= first || pieces_[piece].first > last)
             pieces_[piece].layout.reset();
     }
 }

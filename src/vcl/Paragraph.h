@@ -153,6 +153,7 @@ private:
     bool InFont(qsizetype to); // whether the letters up to there are all in the font
     template <class More> bool Advance(More more);
     size_t PieceOf(int line) const;
+    int PieceEnd(size_t piece) const; // the screen line after its last
     QTextLayout *LayoutOf(size_t piece) const;
 
     QStringView source_; // the line in the text
